@@ -3,13 +3,13 @@
 #include "platform/cwinapp.h"
 
 class CQuillPCISPApp : public CWinApp {
-public:
+  public:
     using CWinApp::CWinApp;
     bool InitInstance() override;
 
     // The dialog's end result, kept for the front-ends.
     int DialogResult() const { return dialogResult_; }
 
-private:
+  private:
     int dialogResult_ = 0;
 };
