@@ -49,20 +49,24 @@ std::string ScenarioHelp() {
     return text;
 }
 
-// The options that take a value in the next word.
-bool TakesValue(std::string_view word) {
-    return word == "--simulate" || word == "--fault" || word == "--tick-ms";
-}
-
 // A word CLI11 would read as something else: a single dash with more than one letter after
 // it ("-headless" would be -h followed by letters, and so ask for help), or a value given to
 // --help or --version. Empty when every word may go on to the parser.
-std::string Misread(int argc, const char* const* argv) {
+std::string Misread(const CLI::App& app, int argc, const char* const* argv) {
+    auto takesValue = [&app](std::string_view word) {
+        if (!word.starts_with("--")) return false;
+        auto options = app.get_options([word](const CLI::Option* option) {
+            const auto& names = option->get_lnames();
+            return option->get_type_size_min() > 0 &&
+                   std::find(names.begin(), names.end(), word.substr(2)) != names.end();
+        });
+        return !options.empty();
+    };
     for (int i = 1; i < argc; ++i) {
         std::string_view word = argv[i];
         if (word == "--") break;
-        if (TakesValue(word)) {
-            ++i;
+        if (takesValue(word)) {
+            ++i;  // its value, whatever it looks like
             continue;
         }
         if (word.size() > 1 && word[0] == '-' && word[1] != '-' && word != "-h")
@@ -103,7 +107,7 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
     app.add_flag("--trace", options.trace, "with --simulate: print each request to stderr")
         ->needs(simulate);
 
-    std::string problem = Misread(argc, argv);
+    std::string problem = Misread(app, argc, argv);
     try {
         if (problem.empty()) app.parse(argc, argv);
         if (options.scenario) {
