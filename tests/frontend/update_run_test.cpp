@@ -65,8 +65,8 @@ UpdateRun RunUpdate(const std::string& scenario, const std::vector<std::string>&
         return run;
     }
     run.product = *product;
-    Bench setup{windows, bus, run.product};
-    if (prepare) prepare(setup);
+    Bench bench{windows, bus, run.product};
+    if (prepare) prepare(bench);
     // The product is started here already: the run itself leaves the bus alone.
     run.status = frontend::RunDialog(options, windows, bus, nullptr, out, err);
     run.out = out.str();
@@ -115,16 +115,16 @@ TEST(HeadlessUpdate, ADiskCannotWriteTheOutcomeIntoTheLog) {
 // and brings it back 2 ms later: every click is dropped, every tick enables the button again.
 class LooseCable final : public platform::headless::Observer {
   public:
-    LooseCable(Bench& setup, int times) : setup_(setup), times_(times) {}
+    LooseCable(Bench& bench, int times) : bench_(bench), times_(times) {}
     void enabledChanged(int id, bool enabled) override {
         if (id != IDC_UPDATE_FW || !enabled || times_ == 0) return;
         --times_;
-        setup_.product->unplug();
-        setup_.windows.schedule(2, [product = setup_.product] { product->plugIn(); });
+        bench_.product->unplug();
+        bench_.windows.schedule(2, [product = bench_.product] { product->plugIn(); });
     }
 
   private:
-    Bench& setup_;
+    Bench& bench_;
     int times_;
 };
 
