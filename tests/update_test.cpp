@@ -397,6 +397,30 @@ TEST(UpdateProtect, WithAnEarlierSelectionPassesWithTheSequenceTails) {
     EXPECT_TRUE(RunsDemoFirmware(f.product->ef64(), sim::FlashMemory::EF64, 3));
 }
 
+// The recovery the README gives: a product of the same name group met first in the run
+// selects the set, and the product in its protected loader is written with it.
+TEST(UpdateProtect, AfterAnotherProductOfItsNameGroupPassesAndRunsItsApplicationCode) {
+    ProductFixture f("ota");  // group _002
+    CQuillPCISPDlg& d = f.startQuiet();
+    f.windows.tick();
+    f.product->unplug();
+    std::string error;
+    sim::ProductOptions options;
+    options.diskPath = "sim:/dev/sg241";
+    auto stuck = sim::makeScenario("protect", f.devices, f.windows, error, options);
+    ASSERT_TRUE(stuck && *stuck) << error;
+    f.windows.tick();
+    ASSERT_EQ(d.m_wDevicePID, PID_PROTECT_CODE);
+    d.OnClear();
+    f.windows.click(IDC_UPDATE_FW);
+    EXPECT_EQ(RunLog(f.logLines()), Concat({{"Button2...", "Run Code at Protect ISP EF64"},
+                                            Ef64Steps("Jump to EFlash"),
+                                            Pass()}));
+    f.windows.tick(4);
+    EXPECT_EQ((*stuck)->location(), sim::CodeLocation::ApplicationCode);
+    EXPECT_TRUE(RunsDemoFirmware((*stuck)->ef64(), sim::FlashMemory::EF64, 3));
+}
+
 TEST(UpdateProtect, MetFirstFailsBeforeOpeningAndErasesNothing) {
     ProductFixture f("protect");
     CQuillPCISPDlg& d = f.startQuiet();
