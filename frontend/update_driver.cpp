@@ -21,8 +21,16 @@ void UpdateDriver::onTick() {
 }
 
 void UpdateDriver::textChanged(int id, const std::string& before, const std::string& after) {
-    if (id != IDC_LOG || !pressed_ || after.size() <= before.size()) return;
-    std::string added = after.substr(before.size());
+    if (id != IDC_LOG || after.size() <= before.size()) return;
+    onLogAdded(after.substr(before.size()));
+}
+
+void UpdateDriver::textAppended(int id, const std::string& more) {
+    if (id == IDC_LOG) onLogAdded(more);
+}
+
+void UpdateDriver::onLogAdded(const std::string& added) {
+    if (!pressed_) return;
     if (added.find("Updat FW.... Update complete !!") != std::string::npos)
         finish(UpdateOutcome::Complete);
     else if (added.find("Updat FW.... FAIL !!") != std::string::npos)

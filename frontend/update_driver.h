@@ -33,9 +33,11 @@ class UpdateDriver final : public platform::headless::Observer {
     std::optional<UpdateOutcome> outcome() const { return outcome_; }
 
     void textChanged(int id, const std::string& before, const std::string& after) override;
+    void textAppended(int id, const std::string& more) override;
     void messageBox(const std::string& text) override;
 
   private:
+    void onLogAdded(const std::string& added);
     void onTick();
     void finish(UpdateOutcome outcome);
 
