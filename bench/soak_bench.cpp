@@ -14,8 +14,10 @@
 
 namespace {
 
+// Bytes allocated from the heap, the blocks malloc maps on their own included.
 double HeapInUse() {
-    return static_cast<double>(mallinfo2().uordblks);
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
 // Resident and peak resident set of this process, in bytes.
@@ -41,7 +43,8 @@ void BM_Soak24HoursFailingMaskProbe(benchmark::State& state) {
         // A first hour settles what is allocated once.
         b.windows.tick(3600);
         product->trace().clear();
-        const std::size_t logBefore = b.windows.mainWindow()->text(IDC_LOG).size();
+        const std::size_t logBefore = b.windows.mainWindow()->control(IDC_LOG).text.size();
+        const std::size_t roomBefore = b.windows.mainWindow()->control(IDC_LOG).text.capacity();
         const double heapBefore = HeapInUse();
         const auto [rssBefore, peakBefore] = Resident();
         for (int hour = 0; hour < hours; ++hour) {
@@ -53,8 +56,8 @@ void BM_Soak24HoursFailingMaskProbe(benchmark::State& state) {
         const auto [rssAfter, peakAfter] = Resident();
         state.counters["log_lines"] = b.windows.mainWindow()->lineCount(IDC_LOG);
         state.counters["log_bytes_added"] = static_cast<double>(log.size() - logBefore);
-        state.counters["log_capacity_added"] = static_cast<double>(log.capacity()) -
-                                               static_cast<double>(logBefore);
+        state.counters["log_capacity_added"] =
+            static_cast<double>(log.capacity()) - static_cast<double>(roomBefore);
         state.counters["heap_growth"] = HeapInUse() - heapBefore;
         state.counters["rss_growth"] = rssAfter - rssBefore;
         state.counters["peak_rss"] = peakAfter;

@@ -1,10 +1,15 @@
 // What the tool itself costs per update: the same updates as update_bench.cpp, against a
 // responder that answers without simulating flash, so nearly all the time measured is the
-// tool's. Timed from the press to the outcome (the dialog's set-up is not timed). Each figure
-// is also given as a fraction of the time the same bytes take on a USB 2.0 wire at 40 MB/s.
+// tool's. Timed from the press to the outcome (the dialog's set-up is not timed), in CPU time
+// of this thread, so that other work on the machine does not count. Each figure is also given
+// as a fraction of the time the same bytes take on a USB 2.0 wire at 40 MB/s (of_wire_pct, from
+// the median update of each repetition).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "bench/bench_dialog.h"
 #include "res/resource.h"
@@ -25,8 +30,15 @@ struct Update {
 constexpr Update kMask{"mask0210", 3, 0, 131584};
 constexpr Update kTwoStages{"application-old", 1, 7, 135872};
 
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void RunUpdate(benchmark::State& state, const Update& update, bool responder) {
-    double seconds = 0;
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(state.max_iterations));
     for (auto _ : state) {
         bench::BenchDialog b;
         std::string error;
@@ -36,19 +48,23 @@ void RunUpdate(benchmark::State& state, const Update& update, bool responder) {
         b.windows.processPending();
         b.start();
         b.windows.tick(update.ticksBeforeClick);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         b.windows.click(IDC_UPDATE_FW);
         b.windows.tick(update.ticksAfterClick);
-        const auto end = std::chrono::steady_clock::now();
-        const double elapsed = std::chrono::duration<double>(end - start).count();
+        const double elapsed = ThreadSeconds() - start;
         state.SetIterationTime(elapsed);
-        seconds += elapsed;
+        times.push_back(elapsed);
         if (b.dlg->g_BannerHoldTicks == 0) state.SkipWithError("the update did not complete");
     }
+    if (times.empty()) return;
+    // The median of the updates: an update the scheduler interrupted (cold caches after) does
+    // not move it.
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    const double median = times[times.size() / 2];
     const double wire = update.wireBytes / kWireBytesPerSecond;
+    state.counters["median_us"] = median * 1e6;
     state.counters["wire_us"] = wire * 1e6;
-    state.counters["of_wire_pct"] =
-        100.0 * seconds / static_cast<double>(state.iterations()) / wire;
+    state.counters["of_wire_pct"] = 100.0 * median / wire;
 }
 
 void BM_ToolCostMask0210(benchmark::State& state) {
