@@ -5,19 +5,12 @@
 
 #include <cstdio>
 #include <ostream>
-#include <streambuf>
 
 #include "app/quill_pcisp_dlg.h"
 #include "bench/bench_dialog.h"
 #include "platform/terminal/event_printer.h"
 
 namespace {
-
-class Discard final : public std::streambuf {
-  protected:
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
 
 void AttachOtherDisks(sim::SimulatedDeviceSystem& devices, int count) {
     for (int i = 0; i < count; ++i) {
@@ -55,7 +48,7 @@ BENCHMARK(BM_DiscoveryOtherDisks)->Arg(0)->Arg(20000)->Unit(benchmark::kMillisec
 
 void BM_DiscoveryOtherDisksPrinted(benchmark::State& state) {
     bench::BenchDialog b;
-    Discard sink;
+    bench::Discard sink;
     std::ostream out(&sink);
     platform::terminal::EventPrinter printer(b.windows, out);
     b.windows.addObserver(&printer);

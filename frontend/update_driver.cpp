@@ -21,7 +21,7 @@ void UpdateDriver::onTick() {
 }
 
 void UpdateDriver::textChanged(int id, const std::string& before, const std::string& after) {
-    if (id != IDC_LOG || after.size() <= before.size()) return;
+    if (id != IDC_LOG || !pressed_ || after.size() <= before.size()) return;
     onLogAdded(after.substr(before.size()));
 }
 
