@@ -36,8 +36,7 @@ void RunPasses(benchmark::State& state, bench::BenchDialog& b) {
         state.ResumeTiming();
         benchmark::DoNotOptimize(b.dlg->USBFound());
     }
-    state.SetLabel(std::to_string(disks) + " disks, " + std::to_string(logLines) +
-                   " lines before");
+    state.SetLabel(std::to_string(disks) + " disks, " + std::to_string(logLines) + " lines before");
 }
 
 void BM_DiscoveryOtherDisks(benchmark::State& state) {

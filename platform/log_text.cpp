@@ -27,7 +27,8 @@ int EditLineCount(std::string_view text) {
 }
 
 int EditLinesAdded(std::string_view text, std::string_view more) {
-    const bool joined = !text.empty() && text.back() == '\r' && !more.empty() && more.front() == '\n';
+    const bool joined =
+        !text.empty() && text.back() == '\r' && !more.empty() && more.front() == '\n';
     return CountCrLf(more) + (joined ? 1 : 0);
 }
 

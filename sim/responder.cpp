@@ -42,15 +42,19 @@ IdentityRecord Responder::Memory::erasedRecord() {
 }
 
 std::shared_ptr<Responder> Responder::create(SimulatedDeviceSystem& bus,
-                                             platform::Scheduler& scheduler,
-                                             ProductOptions options, Memory ef64, Memory ef32_0) {
+                                             platform::Scheduler& scheduler, ProductOptions options,
+                                             Memory ef64, Memory ef32_0) {
     return std::shared_ptr<Responder>(
         new Responder(bus, scheduler, std::move(options), ef64, ef32_0));
 }
 
 Responder::Responder(SimulatedDeviceSystem& bus, platform::Scheduler& scheduler,
                      ProductOptions options, Memory ef64, Memory ef32_0)
-    : bus_(bus), scheduler_(scheduler), options_(std::move(options)), ef64_(ef64), ef32_0_(ef32_0) {}
+    : bus_(bus),
+      scheduler_(scheduler),
+      options_(std::move(options)),
+      ef64_(ef64),
+      ef32_0_(ef32_0) {}
 
 void Responder::plugIn() {
     if (onBus_) return;
@@ -81,9 +85,9 @@ void Responder::attachAs(CodeLocation location) {
     onBus_ = true;
     DiskEntry entry;
     entry.path = options_.diskPath;
-    entry.parentDeviceId = parentDeviceId(
-        usbIdentityOf(location), location == CodeLocation::OtaCode ? options_.otaSerial
-                                                                   : options_.serial);
+    entry.parentDeviceId =
+        parentDeviceId(usbIdentityOf(location),
+                       location == CodeLocation::OtaCode ? options_.otaSerial : options_.serial);
     entry.target = shared_from_this();
     bus_.attach(std::move(entry));
 }
@@ -165,8 +169,8 @@ bool Responder::passThrough(platform::PassThroughRequest& request) {
         reply(request, *imageRecord_);
     } else if (c == &ISP_CMD_ERASE_EF64_MAIN) {
         ef64_ = Memory{};
-    } else if (c == &ISP_CMD_PROGRAM_EF64_MAIN_PROTECT || c == &ISP_CMD_PROGRAM_EF64_MAIN_MASK_OTA ||
-               c == &ISP_CMD_PROGRAM_EF32_0_MAIN) {
+    } else if (c == &ISP_CMD_PROGRAM_EF64_MAIN_PROTECT ||
+               c == &ISP_CMD_PROGRAM_EF64_MAIN_MASK_OTA || c == &ISP_CMD_PROGRAM_EF32_0_MAIN) {
         auto head = headOf(received);
         if (!head) {
             fail(request, 0x05, 0x2C);

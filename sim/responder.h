@@ -33,8 +33,8 @@ class Responder final : public RequestTarget, public std::enable_shared_from_thi
 
     // Powered off and off the bus; `bus` and `scheduler` must outlive it.
     static std::shared_ptr<Responder> create(SimulatedDeviceSystem& bus,
-                                             platform::Scheduler& scheduler,
-                                             ProductOptions options, Memory ef64, Memory ef32_0);
+                                             platform::Scheduler& scheduler, ProductOptions options,
+                                             Memory ef64, Memory ef32_0);
 
     void plugIn();
     void unplug();

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "res/resource.h"
-#include "tools/demo_set.h"
-#include "tools/image_builder.h"
 #include "sim/responder.h"
 #include "support/product_fixture.h"
+#include "tools/demo_set.h"
+#include "tools/image_builder.h"
 
 using testing_support::ProductFixture;
 
@@ -22,8 +22,8 @@ struct ResponderCase {
 };
 
 TEST(Responder, TheToolCompletesItsUpdatesAndTheResponderRunsWhatItWasSent) {
-    for (const ResponderCase& c : {ResponderCase{"mask0210", 3, 0, 1},
-                                   ResponderCase{"application-old", 1, 10, 2}}) {
+    for (const ResponderCase& c :
+         {ResponderCase{"mask0210", 3, 0, 1}, ResponderCase{"application-old", 1, 10, 2}}) {
         SCOPED_TRACE(c.scenario);
         ProductFixture f(c.scenario);
         auto responder = sim::replaceWithResponder(*f.product, f.devices, f.windows);
@@ -34,8 +34,7 @@ TEST(Responder, TheToolCompletesItsUpdatesAndTheResponderRunsWhatItWasSent) {
         f.windows.click(IDC_UPDATE_FW);
         f.windows.tick(c.ticksAfterClick);
         const auto log = f.logLines();
-        EXPECT_NE(std::find(log.begin(), log.end(), "Updat FW.... Update complete !!"),
-                  log.end());
+        EXPECT_NE(std::find(log.begin(), log.end(), "Updat FW.... Update complete !!"), log.end());
         f.windows.tick(6);
         EXPECT_EQ(responder->location(), sim::CodeLocation::ApplicationCode);
         EXPECT_EQ(responder->ef64().record,

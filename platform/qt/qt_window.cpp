@@ -141,7 +141,8 @@ std::string QtWindow::text(int id) const {
 
 void QtWindow::readBack(const Control& c) {
     if (!c.edited) return;
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(c.widget)) c.text = fromDisplay(edit->toPlainText());
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(c.widget))
+        c.text = fromDisplay(edit->toPlainText());
     c.edited = false;
 }
 

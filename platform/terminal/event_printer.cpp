@@ -28,7 +28,8 @@ void EventPrinter::printLines(std::string_view text) {
         start = end + 2;
     }
     if (start < text.size())
-        out_.write(text.data() + start, static_cast<std::streamsize>(text.size() - start)).put('\n');
+        out_.write(text.data() + start, static_cast<std::streamsize>(text.size() - start))
+            .put('\n');
     out_.flush();
 }
 

@@ -57,8 +57,11 @@ void PrintTo(const LogView& v, std::ostream* os) {
 
 LogView viewOf(qt_testing::QtDialogFixture& f) {
     QPlainTextEdit* edit = logWidget(f);
-    return {f.window().text(IDC_LOG), f.dlg().m_LogEdit.GetLineCount(), edit->toPlainText(),
-            edit->blockCount(), edit->verticalScrollBar()->value(),
+    return {f.window().text(IDC_LOG),
+            f.dlg().m_LogEdit.GetLineCount(),
+            edit->toPlainText(),
+            edit->blockCount(),
+            edit->verticalScrollBar()->value(),
             edit->verticalScrollBar()->maximum()};
 }
 
