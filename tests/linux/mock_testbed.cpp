@@ -89,6 +89,13 @@ void MockTestbed::announceChange(const MockDisk& disk) {
     umockdev_testbed_uevent(testbed_, disk.sgSyspath().c_str(), "change");
 }
 
+void MockTestbed::swapUsbIdentity(const MockDisk& disk, const UsbDiskLayout& layout) {
+    const char* usb = disk.syspaths.front().c_str();
+    umockdev_testbed_set_attribute(testbed_, usb, "idVendor", layout.idVendor.c_str());
+    umockdev_testbed_set_attribute(testbed_, usb, "idProduct", layout.idProduct.c_str());
+    umockdev_testbed_set_attribute(testbed_, usb, "serial", layout.serial.c_str());
+}
+
 void MockTestbed::remove(const MockDisk& disk) {
     umockdev_testbed_uevent(testbed_, disk.sgSyspath().c_str(), "remove");
     for (auto it = disk.syspaths.rbegin(); it != disk.syspaths.rend(); ++it)
