@@ -46,8 +46,11 @@ int RunHeadless(const Options& options, platform::DeviceSystem& devices,
     app.InitInstance();
     out.flush();
 
+    // An interrupt stops the requests, so an update it cut short reads as interrupted, not
+    // as failed; an outcome it did not change stands.
+    bool cutShort = !driver || !driver->outcome() || *driver->outcome() == UpdateOutcome::Failed;
+    if (waiter.quitSignal() != 0 && cutShort) return InterruptStatus(waiter.quitSignal());
     if (driver && driver->outcome()) return static_cast<int>(*driver->outcome());
-    if (waiter.quitSignal() != 0) return InterruptStatus(waiter.quitSignal());
     return options.update ? static_cast<int>(UpdateOutcome::Failed) : 0;
 }
 
