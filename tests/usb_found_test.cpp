@@ -275,9 +275,10 @@ TEST(DiscoveryThenNewcomer, OnlyTheListedDiskOpensOnItsPath) {
         std::string newcomer;
         bool opens;
     };
-    const Case cases[] = {{"AnotherMakersStick", "USB\\VID_0781&PID_5581\\STICK", false},
-                          {"AnotherUnitOfTheProduct", "USB\\VID_6E39&PID_7C15\\QP0000000002", false},
-                          {"TheProductAgain", kApp, true}};
+    const Case cases[] = {
+        {"AnotherMakersStick", "USB\\VID_0781&PID_5581\\STICK", false},
+        {"AnotherUnitOfTheProduct", "USB\\VID_6E39&PID_7C15\\QP0000000002", false},
+        {"TheProductAgain", kApp, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DialogFixture f;

@@ -80,9 +80,9 @@ DeviceHandle LinuxDeviceSystem::open(const std::string& path) {
         return {};
     }
     auto listed = listed_.find(path);
-    NodeCheck check = checkNode(udev_.get(), node.st_mode, node.st_rdev,
-                                listed == listed_.end() ? std::nullopt
-                                                        : std::optional(listed->second));
+    NodeCheck check =
+        checkNode(udev_.get(), node.st_mode, node.st_rdev,
+                  listed == listed_.end() ? std::nullopt : std::optional(listed->second));
     if (check != NodeCheck::Same) {
         options_.diagnostics(describeRefusedNode(path, check));
         return {};

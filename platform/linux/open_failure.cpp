@@ -34,7 +34,8 @@ std::string describeRefusedNode(const std::string& path, NodeCheck check) {
             reason = "the device found there";
             break;
         case NodeCheck::NotListed:
-            reason = "no device was found there when the devices were last listed; nothing was sent";
+            reason =
+                "no device was found there when the devices were last listed; nothing was sent";
             break;
         case NodeCheck::NotADevice:
             reason = "not a device node; nothing was sent";

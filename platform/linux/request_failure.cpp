@@ -95,13 +95,13 @@ std::string describeFailedCall(const std::string& path, int error) {
 std::string describeTransportStatus(const std::string& path, unsigned hostStatus,
                                     unsigned driverStatus) {
     if (hostStatus != 0)
-        return line(path, "request failed: " + hostReason(hostStatus) +
-                              hex("host status", hostStatus));
+        return line(path,
+                    "request failed: " + hostReason(hostStatus) + hex("host status", hostStatus));
     unsigned driver = driverStatus & kDriverStatusMask & ~kDriverSense;
-    std::string reason = driver == kDriverTimeout
-                             ? "no answer within the time-out — the device stopped responding; " +
-                                   kReplug
-                             : std::string("driver error");
+    std::string reason =
+        driver == kDriverTimeout
+            ? "no answer within the time-out — the device stopped responding; " + kReplug
+            : std::string("driver error");
     return line(path, "request failed: " + reason + hex("driver status", driverStatus));
 }
 

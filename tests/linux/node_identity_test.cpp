@@ -25,7 +25,7 @@ const std::string kTaken =
 
 struct NewcomerCase {
     const char* name;
-    bool listed;  // a listing found the product on the node
+    bool listed;                            // a listing found the product on the node
     std::optional<UsbDiskLayout> newcomer;  // who has the node at the open; empty: the product
     std::vector<std::string> diagnostics;
 };
@@ -113,8 +113,7 @@ TEST_P(StickTakesTheNode, UpdateSendsItNothing) {
         return answer;
     });
     harness.start();
-    for (int tick = 0; tick < 10 && !harness.windows.mainWindow()->isEnabled(IDC_UPDATE_FW);
-         ++tick)
+    for (int tick = 0; tick < 10 && !harness.windows.mainWindow()->isEnabled(IDC_UPDATE_FW); ++tick)
         harness.windows.tick(1);
     ASSERT_TRUE(harness.windows.mainWindow()->isEnabled(IDC_UPDATE_FW));
     ASSERT_TRUE(harness.diagnostics.empty());
