@@ -13,20 +13,20 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 sigset_t heldSignals() {
     sigset_t set;
-    sigemptyset(&set);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU})
-        sigaddset(&set, signal);
+    sigfillset(&set);
+    // Raised by a fault of this thread: held back, they would end the process all the same.
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&set, signal);
     return set;
 }
 
 }  // namespace
 
-StopSignalsHeld::StopSignalsHeld() {
+SignalsHeld::SignalsHeld() {
     sigset_t held = heldSignals();
     ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
 }
 
-StopSignalsHeld::~StopSignalsHeld() {
+SignalsHeld::~SignalsHeld() {
     ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 

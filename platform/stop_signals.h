@@ -4,17 +4,17 @@
 
 namespace platform {
 
-// Holds back, on this thread and while it lives, the signals a user sends from a terminal: the
-// ones that stop the tool (Ctrl-C, Ctrl-\, kill, a closed terminal) and the job-control ones
-// (Ctrl-Z). A request to a device is made under it, so none of them interrupts the request:
-// an interrupted SG_IO leaves the request running in the kernel, and a restarted one sends it
-// a second time. A signal that came meanwhile is delivered when the hold ends.
-class StopSignalsHeld {
+// Holds back, on this thread and while it lives, every signal that can be held back, apart from
+// those a fault raises (SIGSEGV, SIGBUS, ...). A request to a device is made under it, so no
+// signal interrupts the request: an interrupted SG_IO leaves the request running in the
+// kernel, and one restarted after a handler (SA_RESTART) or after Ctrl-Z sends it a second
+// time. A signal that came meanwhile, Ctrl-C for one, is delivered when the hold ends.
+class SignalsHeld {
   public:
-    StopSignalsHeld();
-    ~StopSignalsHeld();
-    StopSignalsHeld(const StopSignalsHeld&) = delete;
-    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+    SignalsHeld();
+    ~SignalsHeld();
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
 
   private:
     sigset_t previous_;

@@ -59,7 +59,7 @@ bool SgConnection::passThrough(PassThroughRequest& request) {
     int result;
     int error;
     {
-        StopSignalsHeld held;
+        SignalsHeld held;
         result = ::ioctl(fd_.get(), SG_IO, &header);
         error = errno;
     }

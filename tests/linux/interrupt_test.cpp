@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,19 +34,32 @@ std::string interruptedLine(int signal) {
            (signal == SIGINT ? "SIGINT" : "SIGTERM") + "): request not sent";
 }
 
+// The signals a thread holds back, as the kernel shows them.
+std::uint64_t blockedSignals(pid_t thread) {
+    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigBlk:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+    ADD_FAILURE() << "no SigBlk line for thread " << thread;
+    return 0;
+}
+
 class SignalDuringRequest : public testing::TestWithParam<int> {};
 
 // The user's signal arrives while the device has a request. The request is neither cut short
 // nor sent again: it completes once. The signal is acted on after it: the next request is
-// not sent, and the terminal is told why.
+// not sent, and the terminal is told why. While the request is with the device, no signal
+// that could interrupt it, or restart it as a new request, gets through.
 TEST_P(SignalDuringRequest, RequestCompletesOnceAndNothingFollows) {
     int signal = GetParam();
     ClearStopAfterwards clear;
     MockTestbed bed;
     MockDisk disk = bed.addUsbDisk(Usb("6e39", "7c15"));
     pthread_t caller = ::pthread_self();
+    pid_t callerThread = ::gettid();
+    std::atomic<std::uint64_t> heldDuringRequest{0};
     SgResponder responder(bed.get(), disk.devnode, [&](platform::PassThroughRequest& request) {
         // The handler runs on umockdev's thread while the caller waits in SG_IO.
+        heldDuringRequest = blockedSignals(callerThread);
         ::pthread_kill(caller, signal);
         request.bytesTransferred = request.dataTransferLength;
         return SgAnswer{};
@@ -69,6 +83,10 @@ TEST_P(SignalDuringRequest, RequestCompletesOnceAndNothingFollows) {
     EXPECT_FALSE(handle.passThrough(request));
     EXPECT_EQ(responder.calls().size(), 1u);
     EXPECT_EQ(harness.diagnostics, std::vector<std::string>{interruptedLine(signal)});
+    for (int held :
+         {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGUSR1, SIGALRM, SIGCHLD, SIGWINCH})
+        EXPECT_NE(heldDuringRequest & (1ull << (held - 1)), 0u) << "signal " << held;
+    EXPECT_EQ(blockedSignals(callerThread) & (1ull << (SIGINT - 1)), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringRequest, testing::Values(SIGINT, SIGTERM),
