@@ -18,10 +18,10 @@ int InterruptStatus(int signal) {
 
 }  // namespace
 
-int RunHeadless(const Options& options, platform::DeviceSystem& devices,
-                sim::SimulatedDeviceSystem* bus, std::ostream& out, std::ostream& err) {
-    platform::terminal::TerminalWaiter waiter(devices);
-    platform::headless::HeadlessWindowSystem windows(&waiter);
+std::optional<int> RunDialog(const Options& options,
+                             platform::headless::HeadlessWindowSystem& windows,
+                             platform::DeviceSystem& devices, sim::SimulatedDeviceSystem* bus,
+                             std::ostream& out, std::ostream& err) {
     windows.setTimerPeriod(options.tickMs);
 
     std::shared_ptr<sim::Product> product;
@@ -36,7 +36,7 @@ int RunHeadless(const Options& options, platform::DeviceSystem& devices,
     windows.addObserver(&printer);
     std::unique_ptr<UpdateDriver> driver;
     if (options.update) {
-        driver = std::make_unique<UpdateDriver>(windows);
+        driver = std::make_unique<UpdateDriver>(windows, err);
         windows.addObserver(driver.get());
     }
 
@@ -46,11 +46,21 @@ int RunHeadless(const Options& options, platform::DeviceSystem& devices,
     app.InitInstance();
     out.flush();
 
-    // An interrupt stops the requests, so an update it cut short reads as interrupted, not
-    // as failed; an outcome it did not change stands.
-    bool cutShort = !driver || !driver->outcome() || *driver->outcome() == UpdateOutcome::Failed;
-    if (waiter.quitSignal() != 0 && cutShort) return InterruptStatus(waiter.quitSignal());
     if (driver && driver->outcome()) return static_cast<int>(*driver->outcome());
+    return std::nullopt;
+}
+
+int RunHeadless(const Options& options, platform::DeviceSystem& devices,
+                sim::SimulatedDeviceSystem* bus, std::ostream& out, std::ostream& err) {
+    platform::terminal::TerminalWaiter waiter(devices);
+    platform::headless::HeadlessWindowSystem windows(&waiter);
+
+    auto status = RunDialog(options, windows, devices, bus, out, err);
+    // An interrupt stops the requests, so an update it cut short reads as interrupted, not as
+    // failed; an outcome it did not change stands.
+    bool cutShort = !status || *status == static_cast<int>(UpdateOutcome::Failed);
+    if (waiter.quitSignal() != 0 && cutShort) return InterruptStatus(waiter.quitSignal());
+    if (status) return *status;
     return options.update ? static_cast<int>(UpdateOutcome::Failed) : 0;
 }
 
