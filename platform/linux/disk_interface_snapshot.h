@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/device_system.h"
@@ -27,7 +28,12 @@ class DiskInterfaceSnapshot final : public DiskInterfaceSet {
     std::vector<DiskIdentity> disks_;
 };
 
-// Lists the scsi_generic devices in sysfs order. Null when the list cannot be read.
+// Lists the scsi_generic devices in sysfs order, as libudev enumerates them. Null when the list
+// cannot be read.
 std::unique_ptr<DiskInterfaceSet> snapshotDiskInterfaces(udev* context);
+
+// libudev's order of device paths: element by element, a path before the paths below it.
+// Negative, zero or positive as `a` comes before, with or after `b`.
+int compareSyspaths(std::string_view a, std::string_view b);
 
 }  // namespace platform::linux_backend
