@@ -5,13 +5,22 @@
 #include <libudev.h>
 #include <umockdev.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "platform/linux/disk_identity.h"
 #include "platform/linux/disk_interface_snapshot.h"
 
 namespace {
+
+bool InMockEnvironment() {
+    const char* preload = std::getenv("LD_PRELOAD");
+    return preload != nullptr &&
+           std::string(preload).find("libumockdev-preload") != std::string::npos;
+}
 
 // One USB disk as the kernel shows it: USB device, interface, SCSI host, target, device, sg node.
 std::string UsbDiskRecord(int n) {
@@ -70,5 +79,34 @@ void BM_SnapshotPerDisk(benchmark::State& state) {
     g_object_unref(testbed);
 }
 BENCHMARK(BM_SnapshotPerDisk)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The same reads on the machine's own sysfs, where no disks can be added: the identity of the
+// device deepest below /sys/devices, read with a fresh reader each time, so that every parent
+// folder is read. Run it outside umockdev; its system calls per read: strace -c.
+void BM_IdentityOnRealSysfs(benchmark::State& state) {
+    if (InMockEnvironment()) {
+        state.SkipWithError("run it outside umockdev-wrapper");
+        return;
+    }
+    std::string deepest;
+    auto depth = [](const std::string& path) { return std::count(path.begin(), path.end(), '/'); };
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it("/sys/devices", error), end;
+         !error && it != end; it.increment(error)) {
+        if (it->path().filename() == "uevent" &&
+            depth(it->path().parent_path().string()) > depth(deepest))
+            deepest = it->path().parent_path().string();
+    }
+    if (deepest.empty()) {
+        state.SkipWithError("no device in /sys/devices");
+        return;
+    }
+    state.SetLabel(deepest);
+    for (auto _ : state) {
+        platform::linux_backend::DiskIdentityReader reader;
+        benchmark::DoNotOptimize(reader.read(deepest));
+    }
+}
+BENCHMARK(BM_IdentityOnRealSysfs)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
