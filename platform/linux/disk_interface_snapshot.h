@@ -28,8 +28,9 @@ class DiskInterfaceSnapshot final : public DiskInterfaceSet {
     std::vector<DiskIdentity> disks_;
 };
 
-// Lists the scsi_generic devices in sysfs order, as libudev enumerates them. Null when the list
-// cannot be read.
+// Lists the scsi_generic devices in sysfs order, as libudev enumerates them, reading sysfs
+// directly. Null when the list cannot be read or the backend has no udev context (it has none
+// when libudev could not start, and then hears of no device either).
 std::unique_ptr<DiskInterfaceSet> snapshotDiskInterfaces(udev* context);
 
 // libudev's order of device paths: element by element, a path before the paths below it.
