@@ -46,9 +46,12 @@ int RunHeadless(const Options& options, platform::DeviceSystem& devices,
     app.InitInstance();
     out.flush();
 
-    if (driver && driver->outcome()) return static_cast<int>(*driver->outcome());
-    if (waiter.quitSignal() != 0) return InterruptStatus(waiter.quitSignal());
-    return options.update ? static_cast<int>(UpdateOutcome::Failed) : 0;
+    int status = options.update ? static_cast<int>(UpdateOutcome::Failed) : 0;
+    if (driver && driver->outcome())
+        status = static_cast<int>(*driver->outcome());
+    else if (waiter.quitSignal() != 0)
+        status = InterruptStatus(waiter.quitSignal());
+    return FinishSimulation(options, product, status, err);
 }
 
 }  // namespace frontend
