@@ -1,8 +1,8 @@
 #include "frontend/simulation.h"
 
 #include "sim/fault_injection.h"
-#include "sim/request_trace.h"
 #include "sim/product_state.h"
+#include "sim/request_trace.h"
 #include "sim/scenario.h"
 #include "sim/state_file.h"
 

@@ -20,7 +20,8 @@ void RequestTrace::record(const TraceEntry& entry, std::span<const std::uint8_t>
     if (listener_) listener_(entry);
     if (keep_ == Keep::Nothing) return;
     entries_.push_back(entry);
-    if (keep_ == Keep::RequestsAndData) entries_.back().dataOut.assign(dataOut.begin(), dataOut.end());
+    if (keep_ == Keep::RequestsAndData)
+        entries_.back().dataOut.assign(dataOut.begin(), dataOut.end());
 }
 
 }  // namespace sim

@@ -9,7 +9,7 @@ namespace sim {
 
 // What reading a state file found.
 struct LoadedState {
-    bool absent = false;               // no file: the caller starts from a scenario
+    bool absent = false;                // no file: the caller starts from a scenario
     std::optional<ProductState> state;  // the product it holds
     std::string error;                  // why the file was refused (neither of the above)
 };

@@ -77,7 +77,8 @@ class Reader {
         if (ok() && (length == 0 || length > kMaxSerialLength))
             fail("bad length " + std::to_string(length) + " of the " + std::string(what));
         auto span = take(length, what);
-        if (!std::all_of(span.begin(), span.end(), [](std::uint8_t c) { return c > 0x20 && c < 0x7F; }))
+        if (!std::all_of(span.begin(), span.end(),
+                         [](std::uint8_t c) { return c > 0x20 && c < 0x7F; }))
             fail("the " + std::string(what) + " is not printable text");
         return ok() ? std::string(span.begin(), span.end()) : std::string();
     }
@@ -90,8 +91,7 @@ class Reader {
         auto main = take(kMainBodySize, name + " main area");
         held.main.assign(main.begin(), main.end());
         std::uint8_t count = u8(name + " page count");
-        if (ok() && count != pages)
-            fail("bad " + name + " page count " + std::to_string(count));
+        if (ok() && count != pages) fail("bad " + name + " page count " + std::to_string(count));
         for (std::size_t page = 0; ok() && page < pages; ++page) {
             auto bytes = take(kInfoPageSize, name + " information page");
             held.infoPages.emplace_back(bytes.begin(), bytes.end());
@@ -146,8 +146,7 @@ std::vector<std::uint8_t> encodeState(const ProductState& state) {
 }
 
 std::optional<ProductState> decodeState(std::span<const std::uint8_t> bytes, std::string& error) {
-    if (bytes.size() < kMagic.size() ||
-        !std::equal(kMagic.begin(), kMagic.end(), bytes.begin())) {
+    if (bytes.size() < kMagic.size() || !std::equal(kMagic.begin(), kMagic.end(), bytes.begin())) {
         error = "not a simulated product state file";
         return std::nullopt;
     }
@@ -164,8 +163,9 @@ std::optional<ProductState> decodeState(std::span<const std::uint8_t> bytes, std
     std::uint64_t bodyLength = readU32(bytes, 12);
     std::uint64_t whole = kHeaderSize + bodyLength + 4;
     if (bytes.size() != whole) {
-        error = (bytes.size() < whole ? "truncated: " : "trailing bytes: ") + std::to_string(bytes.size()) +
-                " bytes where the header announces " + std::to_string(whole);
+        error = (bytes.size() < whole ? "truncated: " : "trailing bytes: ") +
+                std::to_string(bytes.size()) + " bytes where the header announces " +
+                std::to_string(whole);
         return std::nullopt;
     }
     std::size_t crcAt = kHeaderSize + static_cast<std::size_t>(bodyLength);

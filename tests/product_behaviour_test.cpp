@@ -302,4 +302,35 @@ TEST(RequestTrace, RecordsEveryRequestAndFormatsItsLine) {
     EXPECT_EQ(bench.product->trace().entries().size(), 3u);
 }
 
+TEST(RequestTrace, KeepsOnlyWhatItIsAskedToAndPrintsTheSameLines) {
+    using Keep = sim::RequestTrace::Keep;
+    const struct {
+        Keep keep;
+        std::size_t entries;
+        std::size_t payload;  // bytes kept of the program request
+    } cases[] = {{Keep::Nothing, 0, 0}, {Keep::Requests, 2, 0}, {Keep::RequestsAndData, 2, 65536}};
+    std::vector<std::string> first;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.keep));
+        ProductBench bench;
+        prepare(bench, "application");
+        bench.product->trace().keep(c.keep);
+        std::vector<std::string> lines;
+        bench.product->trace().setListener(
+            [&](const sim::TraceEntry& entry) { lines.push_back(sim::formatTraceLine(entry)); });
+        bench.send(ISP_CMD_SELECT_AES_KEY, 0x23);
+        bench.send(ISP_CMD_PROGRAM_EF32_0_MAIN, 0, std::vector<std::uint8_t>(kMainBodyLength));
+        if (first.empty()) first = lines;
+        EXPECT_EQ(lines, first);
+        const auto& kept = bench.product->trace().entries();
+        ASSERT_EQ(kept.size(), c.entries);
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            EXPECT_EQ(sim::formatTraceLine(kept[i]), lines[i]);
+        if (!kept.empty()) {
+            EXPECT_EQ(kept[1].dataOut.size(), c.payload);
+        }
+    }
+    EXPECT_EQ(first.size(), 2u);
+}
+
 }  // namespace

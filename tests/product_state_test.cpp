@@ -48,7 +48,7 @@ TEST(ProductState, ARestoredProductIsTheSameProduct) {
         const char* scenario;
         const char* action;  // what happens to the product before it is saved
         bool running;
-        L location;          // where the restored product runs
+        L location;  // where the restored product runs
     };
     const Case cases[] = {
         {"application-old", "nothing", true, L::ApplicationCode},
@@ -138,18 +138,54 @@ TEST(ProductState, DamagedOrTruncatedFilesAreRefusedWithAReason) {
         {"cut by one byte", [](Bytes& b) { b.pop_back(); }, "truncated"},
         {"cut in half", [](Bytes& b) { b.resize(b.size() / 2); }, "truncated"},
         {"a byte more", [](Bytes& b) { b.push_back(0); }, "trailing bytes"},
-        {"newer version", [](Bytes& b) { SetU32(b, 8, 2); }, "format version 2; this tool reads version 1"},
+        {"newer version", [](Bytes& b) { SetU32(b, 8, 2); },
+         "format version 2; this tool reads version 1"},
         {"version 0", [](Bytes& b) { SetU32(b, 8, 0); }, "format version 0"},
         {"huge body length", [](Bytes& b) { SetU32(b, 12, 0xFFFFFFFF); }, "truncated"},
         {"a flipped bit in EF64", [=](Bytes& b) { b[b.size() / 3] ^= 0x04; }, "checksum"},
         {"a flipped bit in the checksum", [](Bytes& b) { b.back() ^= 0x80; }, "checksum"},
-        {"boot ROM 2", [=](Bytes& b) { b[body] = 2; Reseal(b); }, "bad boot ROM 2"},
-        {"power 7", [=](Bytes& b) { b[body + 1] = 7; Reseal(b); }, "bad power state 7"},
-        {"location 4", [=](Bytes& b) { b[body + 2] = 4; Reseal(b); }, "bad code location 4"},
-        {"no such key slot", [=](Bytes& b) { b[body + 4] = 0x99; Reseal(b); }, "no key slot 153"},
-        {"empty serial", [=](Bytes& b) { b[serial] = 0; Reseal(b); }, "bad length 0 of the serial"},
-        {"serial of 200", [=](Bytes& b) { b[serial] = 200; Reseal(b); }, "bad length 200"},
-        {"serial with a newline", [=](Bytes& b) { b[serial + 2] = '\n'; Reseal(b); }, "not printable"},
+        {"boot ROM 2",
+         [=](Bytes& b) {
+             b[body] = 2;
+             Reseal(b);
+         },
+         "bad boot ROM 2"},
+        {"power 7",
+         [=](Bytes& b) {
+             b[body + 1] = 7;
+             Reseal(b);
+         },
+         "bad power state 7"},
+        {"location 4",
+         [=](Bytes& b) {
+             b[body + 2] = 4;
+             Reseal(b);
+         },
+         "bad code location 4"},
+        {"no such key slot",
+         [=](Bytes& b) {
+             b[body + 4] = 0x99;
+             Reseal(b);
+         },
+         "no key slot 153"},
+        {"empty serial",
+         [=](Bytes& b) {
+             b[serial] = 0;
+             Reseal(b);
+         },
+         "bad length 0 of the serial"},
+        {"serial of 200",
+         [=](Bytes& b) {
+             b[serial] = 200;
+             Reseal(b);
+         },
+         "bad length 200"},
+        {"serial with a newline",
+         [=](Bytes& b) {
+             b[serial + 2] = '\n';
+             Reseal(b);
+         },
+         "not printable"},
         {"short main area",
          [=](Bytes& b) {
              SetU32(b, serial + 1 + 8 + 1 + 15, 100);
@@ -221,9 +257,7 @@ TEST_F(StateFileTest, SavesWholeFilesAndReadsThemBack) {
 
 TEST_F(StateFileTest, AFileThatCannotBeUsedIsLeftAsItWas) {
     std::string path = (dir / "product.state").string();
-    {
-        std::ofstream(path, std::ios::binary) << "QPSIMPRD half a file";
-    }
+    { std::ofstream(path, std::ios::binary) << "QPSIMPRD half a file"; }
     auto before = Slurp(path);
     auto loaded = sim::loadStateFile(path);
     EXPECT_FALSE(loaded.absent);
