@@ -31,7 +31,7 @@ int RunDesktop(int& argc, char** argv, const Options& options, platform::DeviceS
     platform::Platform platform{windows, devices, resources};
     CQuillPCISPApp app(platform);
     app.InitInstance();
-    return FinishSimulation(options, product, 0, err);
+    return SaveSimulation(options, product, err) ? 0 : 1;
 }
 
 }  // namespace frontend

@@ -18,10 +18,10 @@ int InterruptStatus(int signal) {
 
 }  // namespace
 
-int RunHeadless(const Options& options, platform::DeviceSystem& devices,
-                sim::SimulatedDeviceSystem* bus, std::ostream& out, std::ostream& err) {
-    platform::terminal::TerminalWaiter waiter(devices);
-    platform::headless::HeadlessWindowSystem windows(&waiter);
+std::optional<int> RunDialog(const Options& options,
+                             platform::headless::HeadlessWindowSystem& windows,
+                             platform::DeviceSystem& devices, sim::SimulatedDeviceSystem* bus,
+                             std::ostream& out, std::ostream& err) {
     windows.setTimerPeriod(options.tickMs);
 
     std::shared_ptr<sim::Product> product;
@@ -36,7 +36,7 @@ int RunHeadless(const Options& options, platform::DeviceSystem& devices,
     windows.addObserver(&printer);
     std::unique_ptr<UpdateDriver> driver;
     if (options.update) {
-        driver = std::make_unique<UpdateDriver>(windows);
+        driver = std::make_unique<UpdateDriver>(windows, err);
         windows.addObserver(driver.get());
     }
 
@@ -46,12 +46,24 @@ int RunHeadless(const Options& options, platform::DeviceSystem& devices,
     app.InitInstance();
     out.flush();
 
-    int status = options.update ? static_cast<int>(UpdateOutcome::Failed) : 0;
-    if (driver && driver->outcome())
-        status = static_cast<int>(*driver->outcome());
-    else if (waiter.quitSignal() != 0)
-        status = InterruptStatus(waiter.quitSignal());
-    return FinishSimulation(options, product, status, err);
+    std::optional<int> status;
+    if (driver && driver->outcome()) status = static_cast<int>(*driver->outcome());
+    // The simulated product is saved however the run ended; a run that succeeded fails when
+    // its product could not be saved.
+    if (!SaveSimulation(options, product, err) && status && (*status == 0 || *status == 2))
+        status = static_cast<int>(UpdateOutcome::Failed);
+    return status;
+}
+
+int RunHeadless(const Options& options, platform::DeviceSystem& devices,
+                sim::SimulatedDeviceSystem* bus, std::ostream& out, std::ostream& err) {
+    platform::terminal::TerminalWaiter waiter(devices);
+    platform::headless::HeadlessWindowSystem windows(&waiter);
+
+    auto status = RunDialog(options, windows, devices, bus, out, err);
+    if (status) return *status;
+    if (waiter.quitSignal() != 0) return InterruptStatus(waiter.quitSignal());
+    return options.update ? static_cast<int>(UpdateOutcome::Failed) : 0;
 }
 
 }  // namespace frontend

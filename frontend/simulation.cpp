@@ -54,14 +54,14 @@ std::optional<std::shared_ptr<sim::Product>> StartSimulation(const Options& opti
     return product;
 }
 
-int FinishSimulation(const Options& options, const std::shared_ptr<sim::Product>& product,
-                     int status, std::ostream& err) {
-    if (!options.simulateState || !product) return status;
+bool SaveSimulation(const Options& options, const std::shared_ptr<sim::Product>& product,
+                    std::ostream& err) {
+    if (!options.simulateState || !product) return true;
     std::string problem = sim::saveStateFile(*options.simulateState, sim::stateOf(*product));
-    if (problem.empty()) return status;
+    if (problem.empty()) return true;
     err << "quill-pcisp: --simulate-state " << *options.simulateState
         << ": the product was not saved: " << problem << "\n";
-    return status == 0 || status == 2 ? 1 : status;
+    return false;
 }
 
 }  // namespace frontend

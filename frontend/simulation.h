@@ -20,10 +20,9 @@ std::optional<std::shared_ptr<sim::Product>> StartSimulation(const Options& opti
                                                              platform::Scheduler& scheduler,
                                                              std::ostream& err);
 
-// Ends the run of the simulated product: with --simulate-state, saves it to its file. Returns
-// the status the run ends with: `status`, or 1 in place of a success when the product could
-// not be saved (the reason on `err`).
-int FinishSimulation(const Options& options, const std::shared_ptr<sim::Product>& product,
-                     int status, std::ostream& err);
+// Ends the run of the simulated product: with --simulate-state, saves it to its file. False,
+// with the reason on `err`, when it could not be saved.
+bool SaveSimulation(const Options& options, const std::shared_ptr<sim::Product>& product,
+                    std::ostream& err);
 
 }  // namespace frontend

@@ -154,17 +154,17 @@ TEST(Recovery, MaskUpdateFromEveryRequest) {
 }
 
 TEST(Recovery, ApplicationUpdateFromEveryRequest) {
-    // The first eight: power lost during the checks before and at the press. --update does not
-    // end yet after a device lost there, so these rows fail.
+    // The first eight: power lost during the checks before and at the press, so the product
+    // is never usable in that run.
     const std::vector<std::string> rows{
-        "SELECT_AES_KEY@1 -> hang",
-        "SEND_IMAGE_HEAD@1 -> hang",
-        "READ_IMAGE_INFO@1 -> hang",
-        "READ_FW_INFO@1 -> hang",
-        "READ_EF32_0_INFO@1 -> hang",
-        "SELECT_AES_KEY@2 -> hang",
-        "SEND_IMAGE_HEAD@2 -> hang",
-        "READ_IMAGE_INFO@2 -> hang",
+        "SELECT_AES_KEY@1 -> 3 0 2",
+        "SEND_IMAGE_HEAD@1 -> 3 0 2",
+        "READ_IMAGE_INFO@1 -> 3 0 2",
+        "READ_FW_INFO@1 -> 3 0 2",
+        "READ_EF32_0_INFO@1 -> 3 0 2",
+        "SELECT_AES_KEY@2 -> 3 0 2",
+        "SEND_IMAGE_HEAD@2 -> 3 0 2",
+        "READ_IMAGE_INFO@2 -> 3 0 2",
         "SELECT_AES_KEY@3 -> 1 0 2",
         "PROGRAM_EF32_0_MAIN@1 -> 1 0 2",
         "CHECKSUM_EF32_0_MAIN@1 -> 1 0 2",
@@ -189,9 +189,9 @@ TEST(Recovery, ApplicationUpdateFromEveryRequest) {
 }
 
 TEST(Recovery, OtaUpdateFromEveryRequest) {
-    // The first: lost during the check before the press, as above.
+    // The first: lost during the check before the press.
     const std::vector<std::string> rows{
-        "READ_FW_INFO@1 -> hang",
+        "READ_FW_INFO@1 -> 3 0 2",
         "ERASE_EF64_MAIN@1 -> 1 0 2",
         "ERASE_EF64_INFO@1 -> 1 0 2",
         "SELECT_AES_KEY@1 -> 1 0 2",
