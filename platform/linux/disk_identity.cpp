@@ -12,13 +12,8 @@ namespace {
 
 constexpr std::string_view kScsiTypeDisk = "0";
 
-std::optional<std::string_view> attribute(udev_device* device, const char* name) {
-    const char* value = device ? udev_device_get_sysattr_value(device, name) : nullptr;
-    if (value == nullptr) return std::nullopt;
-    std::string_view text(value);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
+const char* attribute(udev_device* device, const char* name) {
+    return device ? udev_device_get_sysattr_value(device, name) : nullptr;
 }
 
 bool isHexWord(std::string_view text) {
@@ -27,8 +22,7 @@ bool isHexWord(std::string_view text) {
            });
 }
 
-bool boundToMassStorage(udev_device* usbInterface) {
-    const char* driver = usbInterface ? udev_device_get_driver(usbInterface) : nullptr;
+bool boundToMassStorage(const char* driver) {
     if (driver == nullptr) return false;
     std::string_view name(driver);
     return name == "usb-storage" || name == "uas";
@@ -37,16 +31,10 @@ bool boundToMassStorage(udev_device* usbInterface) {
 std::optional<std::string> compatibleIdOf(udev_device* scsiGeneric) {
     udev_device* scsiDevice =
         udev_device_get_parent_with_subsystem_devtype(scsiGeneric, "scsi", "scsi_device");
-    auto type = attribute(scsiDevice, "type");
-    if (!type) return std::nullopt;
-    bool disk = *type == kScsiTypeDisk;
     udev_device* usbInterface =
         udev_device_get_parent_with_subsystem_devtype(scsiGeneric, "usb", "usb_interface");
-    if (usbInterface != nullptr) {
-        return std::string(disk && boundToMassStorage(usbInterface) ? kUsbStorageDiskId
-                                                                    : kUsbOtherId);
-    }
-    return std::string(disk ? kScsiDiskId : kScsiOtherId);
+    return compatibleIdFromSysfs(attribute(scsiDevice, "type"), usbInterface != nullptr,
+                                 usbInterface ? udev_device_get_driver(usbInterface) : nullptr);
 }
 
 std::optional<std::string> parentIdOf(udev_device* scsiGeneric) {
@@ -62,22 +50,46 @@ std::optional<std::string> parentIdOf(udev_device* scsiGeneric) {
         if (name == nullptr) return std::nullopt;
         return "SCSI\\" + std::string(name);
     }
-    auto vid = attribute(usbDevice, "idVendor");
-    auto pid = attribute(usbDevice, "idProduct");
+    return usbParentIdFromSysfs(attribute(usbDevice, "idVendor"), attribute(usbDevice, "idProduct"),
+                                attribute(usbDevice, "serial"), udev_device_get_sysname(usbDevice));
+}
+
+}  // namespace
+
+std::optional<std::string_view> trimmedAttribute(const char* value) {
+    if (value == nullptr) return std::nullopt;
+    std::string_view text(value);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::optional<std::string> compatibleIdFromSysfs(const char* scsiType, bool onUsbInterface,
+                                                 const char* usbDriver) {
+    auto type = trimmedAttribute(scsiType);
+    if (!type) return std::nullopt;
+    bool disk = *type == kScsiTypeDisk;
+    if (onUsbInterface)
+        return std::string(disk && boundToMassStorage(usbDriver) ? kUsbStorageDiskId : kUsbOtherId);
+    return std::string(disk ? kScsiDiskId : kScsiOtherId);
+}
+
+std::optional<std::string> usbParentIdFromSysfs(const char* idVendor, const char* idProduct,
+                                                const char* serial, const char* port) {
+    auto vid = trimmedAttribute(idVendor);
+    auto pid = trimmedAttribute(idProduct);
     if (!vid || !pid) return std::nullopt;
     // A device without a serial number is known by its port instead, as its instance identifier
     // then has to be unique some other way.
-    auto serial = attribute(usbDevice, "serial");
+    auto number = trimmedAttribute(serial);
     std::string_view instance;
-    if (serial && !serial->empty()) {
-        instance = *serial;
-    } else if (const char* port = udev_device_get_sysname(usbDevice)) {
+    if (number && !number->empty()) {
+        instance = *number;
+    } else if (port != nullptr) {
         instance = port;
     }
     return formatUsbParentId(*vid, *pid, instance);
 }
-
-}  // namespace
 
 std::optional<std::string> formatUsbParentId(std::string_view idVendor, std::string_view idProduct,
                                              std::string_view serial) {

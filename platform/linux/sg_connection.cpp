@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/linux/sg_reply.h"
+
 namespace platform::linux_backend {
 
 namespace {
 
-// driver_status flag: sense data was written. Anything else in that field is a driver error.
-constexpr unsigned kDriverSense = 0x08;
 constexpr std::uint32_t kMillisecondsPerSecond = 1000;
 
 unsigned timeoutMs(std::uint32_t seconds) {
@@ -51,15 +51,7 @@ bool SgConnection::passThrough(PassThroughRequest& request) {
         result = ::ioctl(fd_.get(), SG_IO, &header);
     } while (result < 0 && errno == EINTR);
     if (result < 0) return false;
-
-    request.scsiStatus =
-        header.status != 0 ? header.status : static_cast<std::uint8_t>(header.masked_status << 1);
-    if (header.dxfer_len != 0) {
-        auto resid = static_cast<std::int64_t>(header.resid);
-        auto moved = std::clamp<std::int64_t>(header.dxfer_len - resid, 0, header.dxfer_len);
-        request.bytesTransferred = static_cast<std::uint32_t>(moved);
-    }
-    return header.host_status == 0 && (header.driver_status & ~kDriverSense) == 0;
+    return readCompletedRequest(header, request);
 }
 
 }  // namespace platform::linux_backend
