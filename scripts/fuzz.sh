@@ -4,7 +4,8 @@
 # after 20000 inputs or 20 seconds, whichever comes first (FUZZ_RUNS, FUZZ_SECONDS change
 # them); FUZZ_SECONDS alone runs each for that long. FUZZERS names a subset ("reply sysfs").
 # Inputs that reached new code are kept in build-fuzz/corpus/<name>/ for the next run; an input
-# that failed is written to build-fuzz/crashes/<name>/ and the script stops with its report.
+# that failed (a crash, a broken check, or one run over 30 s) is written to
+# build-fuzz/crashes/<name>/ and the script stops with its report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build-fuzz}
@@ -28,7 +29,11 @@ fi
 for f in $fuzzers; do
   mkdir -p "$build_dir/corpus/$f" "$build_dir/crashes/$f"
   log="$build_dir/$f.log"
-  if ! "$build_dir/fuzz/${f}_fuzzer" "${bound[@]}" -seed=1 -print_final_stats=1 \
+  # A reply input holds one step for each request of a whole update: long inputs from the start.
+  extra=()
+  if [ "$f" = reply ]; then extra=(-max_len=512 -len_control=0); fi
+  if ! "$build_dir/fuzz/${f}_fuzzer" "${bound[@]}" "${extra[@]}" -seed=1 -timeout=30 \
+      -print_final_stats=1 \
       -artifact_prefix="$build_dir/crashes/$f/" "$build_dir/corpus/$f" fuzz/seeds/$f \
       >"$log" 2>&1; then
     cat "$log"
