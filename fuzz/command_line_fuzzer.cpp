@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     argv.push_back(nullptr);
 
     std::ostream discard(nullptr);
-    auto result = frontend::ParseOptions(static_cast<int>(words.size()), argv.data(), discard,
-                                         discard);
+    auto result =
+        frontend::ParseOptions(static_cast<int>(words.size()), argv.data(), discard, discard);
     if (const int* status = std::get_if<int>(&result)) {
         if (*status != 0 && *status != frontend::kExitBadCommandLine) __builtin_trap();
         return 0;

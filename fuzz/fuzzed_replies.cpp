@@ -10,13 +10,13 @@ namespace {
 
 enum Action : std::uint8_t {
     kAsIs,
-    kNeverArrives,   // not completed, the product never saw it
-    kReplyLost,      // the product acted on it, the tool hears nothing
-    kStatusAndSense, // another status byte and sense data
-    kByteCount,      // another count of bytes moved, even more than asked for
-    kDataBytes,      // data-in: other bytes in the reply
-    kPowerLoss,      // the product loses power during the request, comes back later
-    kRestart,        // the product restarts right after answering
+    kNeverArrives,    // not completed, the product never saw it
+    kReplyLost,       // the product acted on it, the tool hears nothing
+    kStatusAndSense,  // another status byte and sense data
+    kByteCount,       // another count of bytes moved, even more than asked for
+    kDataBytes,       // data-in: other bytes in the reply
+    kPowerLoss,       // the product loses power during the request, comes back later
+    kRestart,         // the product restarts right after answering
     kActions
 };
 
@@ -95,9 +95,11 @@ bool FuzzedReplies::carry(platform::DeviceHandle& device, platform::PassThroughR
             break;
     }
     bool toolGood = completed && request.scsiStatus == platform::kScsiStatusGood;
-    seen_.push_back({{request.cdb.begin(), request.cdb.begin() + std::min<std::size_t>(
-                                                                     request.cdbLength, 16)},
-                     completed, request.scsiStatus, toolGood && !productGood});
+    seen_.push_back(
+        {{request.cdb.begin(), request.cdb.begin() + std::min<std::size_t>(request.cdbLength, 16)},
+         completed,
+         request.scsiStatus,
+         toolGood && !productGood});
     return completed;
 }
 

@@ -66,8 +66,8 @@ DiskIdentity ReadDisk(fuzzing::FuzzInput& input) {
 
     DiskIdentity disk;
     if (node.present) disk.interfacePath = node.text;
-    disk.compatibleId = platform::linux_backend::compatibleIdFromSysfs(type.get(), onUsbInterface,
-                                                                      driver.get());
+    disk.compatibleId =
+        platform::linux_backend::compatibleIdFromSysfs(type.get(), onUsbInterface, driver.get());
     if (disk.compatibleId.has_value() != type.present) __builtin_trap();
     if (disk.compatibleId && IsUsbStorageDisk(*disk.compatibleId) && !onUsbInterface)
         __builtin_trap();
@@ -77,8 +77,8 @@ DiskIdentity ReadDisk(fuzzing::FuzzInput& input) {
         if (parentName.present) disk.parentDeviceId = "SCSI\\" + parentName.text;
         return disk;
     }
-    disk.parentDeviceId = platform::linux_backend::usbParentIdFromSysfs(
-        vendor.get(), product.get(), serial.get(), port.get());
+    disk.parentDeviceId = platform::linux_backend::usbParentIdFromSysfs(vendor.get(), product.get(),
+                                                                        serial.get(), port.get());
     if (disk.parentDeviceId) {
         // It reads back as what it was made of.
         auto parsed = ParseParentDeviceId(*disk.parentDeviceId);
@@ -117,8 +117,7 @@ class SnapshotSystem final : public platform::DeviceSystem {
     // names a code location of the product.
     bool isProduct(const std::string& path) const {
         for (const auto& disk : disks_) {
-            if (disk.interfacePath != path || !disk.compatibleId || !disk.parentDeviceId)
-                continue;
+            if (disk.interfacePath != path || !disk.compatibleId || !disk.parentDeviceId) continue;
             auto parent = ParseParentDeviceId(*disk.parentDeviceId);
             if (IsUsbStorageDisk(*disk.compatibleId) && parent &&
                 ClassifyCodeLocation(parent->vid, parent->pid, parent->serial) !=
