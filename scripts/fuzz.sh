@@ -26,6 +26,9 @@ if [ -n "${FUZZ_SECONDS:-}" ] && [ -z "${FUZZ_RUNS:-}" ]; then
 else
   bound=(-runs="${FUZZ_RUNS:-20000}" -max_total_time="${FUZZ_SECONDS:-20}")
 fi
+# A smaller quarantine for freed memory than AddressSanitizer's 256 MB keeps long runs of the
+# reply fuzzer, which moves 64 KB buffers in every update, well under libFuzzer's 2 GB limit.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64}
 for f in $fuzzers; do
   mkdir -p "$build_dir/corpus/$f" "$build_dir/crashes/$f"
   log="$build_dir/$f.log"
