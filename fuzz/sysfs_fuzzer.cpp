@@ -150,6 +150,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CQuillPCISPDlg dlg(platform);
     windows.open(dlg);
     for (const auto& path : devices.opened)
-        if (path.size() > 254 || !devices.isProduct(path)) __builtin_trap();
+        if (Utf16Length(path) > 254 || !devices.isProduct(path)) __builtin_trap();
     return 0;
 }
