@@ -1,6 +1,6 @@
-// The command line: any words, up to a dozen. Parsing never throws; it answers 0 (help,
-// version) or 64 (refused), or gives options that all hold: a known scenario, faults that
-// parse and need it, a tick period in range.
+// The command line: any words, up to a dozen. Parsing never throws; it answers 0 only for an
+// exact help or version word, 64 when it refuses, or gives options that all hold: a known
+// scenario, faults that parse and need it, a tick period in range.
 #include <algorithm>
 #include <cstdint>
 #include <ostream>
@@ -26,6 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         frontend::ParseOptions(static_cast<int>(words.size()), argv.data(), discard, discard);
     if (const int* status = std::get_if<int>(&result)) {
         if (*status != 0 && *status != frontend::kExitBadCommandLine) __builtin_trap();
+        // Status 0 means "update complete" to a script: only an exact help or version word.
+        if (*status == 0 && std::none_of(words.begin() + 1, words.end(), [](const std::string& w) {
+                return w == "--help" || w == "-h" || w == "--version";
+            }))
+            __builtin_trap();
         return 0;
     }
     const auto& options = std::get<frontend::Options>(result);
