@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     app.add_flag("--foreign", foreign, "a plain disk of another maker instead of the product");
     app.add_option("--udc", setup.udc, "the USB device controller (default: the first one)");
     app.add_option("--name", setup.name, "the gadget's name in configfs");
+    app.add_flag("--log-commands", setup.logCommands, "log each command and its status");
     CLI11_PARSE(app, argc, argv);
 
     if (foreign == !scenario.empty()) {

@@ -136,7 +136,7 @@ int UsbDiskDevice::run(std::ostream& log) {
         return 1;
     }
     if (!product_) nodeWatch_.emplace(foreign_.vendorId, foreign_.productId, foreign_.serial);
-    bulkThread_ = std::thread([this] { serveBulk(); });
+    bulkThread_ = std::thread([this, &log] { serveBulk(log); });
 
     int leaveInMs = reconcile(log);
     while (!stopping_) {
@@ -249,7 +249,7 @@ void UsbDiskDevice::handleControl(std::ostream& log) {
     }
 }
 
-void UsbDiskDevice::serveBulk() {
+void UsbDiskDevice::serveBulk(std::ostream& log) {
     const int in = functionFs_->bulkInFd();
     const int out = functionFs_->bulkOutFd();
     std::array<std::uint8_t, kCommandWrapperSize> wrapper;
@@ -270,6 +270,13 @@ void UsbDiskDevice::serveBulk() {
         std::vector<std::uint8_t> dataOut;
         if (!command->dataIn && command->dataTransferLength != 0)
             dataOut = readDataOut(out, command->dataTransferLength);
+        if (setup_.logCommands) {
+            char line[96];
+            std::snprintf(line, sizeof line, "command %u: %02X %02X %s %u", command->tag,
+                          command->cdb[0], command->cdb[1], command->dataIn ? "in" : "out",
+                          command->dataTransferLength);
+            log << line << std::endl;
+        }
 
         DiskReply reply;
         {
@@ -297,6 +304,10 @@ void UsbDiskDevice::serveBulk() {
             auto status = statusWrapper(command->tag, reply.residue, *reply.status);
             if (sent) sent = writeAll(in, status.data(), status.size());
         }
+        if (setup_.logCommands)
+            log << "status " << command->tag << ": "
+                << (reply.status ? static_cast<int>(*reply.status) : -1) << " residue "
+                << reply.residue << (sent ? "" : " not sent") << std::endl;
         {
             std::lock_guard lock(mutex_);
             commandInProgress_ = false;

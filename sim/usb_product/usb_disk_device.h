@@ -36,7 +36,8 @@ class UsbDiskDevice {
     struct Setup {
         std::string udc;
         std::string name = "quill";
-        std::string mountPoint;  // empty: /dev/ffs-<name>
+        std::string mountPoint;    // empty: /dev/ffs-<name>
+        bool logCommands = false;  // a line for each command and its status
     };
 
     // `product` is built on `bus()` and `scheduler()` before run(); null for a foreign disk
@@ -58,7 +59,7 @@ class UsbDiskDevice {
     void printState(std::ostream& out) const;
 
   private:
-    void serveBulk();
+    void serveBulk(std::ostream& log);
     void handleControl(std::ostream& log);
     // Brings the gadget on or off the bus, with the identity the product shows. Returns in how
     // many milliseconds to try again (-1: when something happens).

@@ -20,7 +20,7 @@ FOREIGN_PID=
 
 # The product device on the first controller; arguments as for quill-usb-product.
 start_product() {
-  quill-usb-product --udc dummy_udc.0 --name product "$@" \
+  quill-usb-product --udc dummy_udc.0 --name product --log-commands "$@" \
     > /results/product.state 2> /results/product.log &
   PRODUCT_PID=$!
 }
@@ -61,6 +61,18 @@ run_tool() {
   echo $? > "/results/tool$n.status"
 }
 
+# Gives a product that restarted after the tool's last command the time to come back: until
+# it is on the bus again and the host has attached all N disks.
+settle() {
+  i=0
+  while ! grep -v -e '^command ' -e '^status ' /results/product.log | tail -n 1 | grep -q '^on the bus as' &&
+    [ $i -lt 50 ]; do
+    usleep 100000
+    i=$((i + 1))
+  done
+  wait_disks "$1"
+}
+
 stop_devices() {
   for pid in $PRODUCT_PID $FOREIGN_PID; do
     kill -TERM "$pid"
@@ -68,7 +80,24 @@ stop_devices() {
   done
 }
 
-. /scenario.sh
+# The scenario gets a deadline of its own, so that a hang still brings back what happened.
+(. /scenario.sh) &
+scenario=$!
+i=0
+while kill -0 $scenario 2> /dev/null; do
+  if [ $i -ge 320 ]; then
+    echo "the scenario did not finish within 32 s" >> /results/guest.err
+    ps >> /results/guest.err
+    # shellcheck disable=SC2046
+    kill -TERM $(pidof quill-pcisp quill-usb-product)
+    sleep 2
+    # shellcheck disable=SC2046
+    kill -KILL $(pidof quill-pcisp quill-usb-product) $scenario 2> /dev/null
+    break
+  fi
+  usleep 100000
+  i=$((i + 1))
+done
 
 dmesg > /results/dmesg
 for file in /results/*; do

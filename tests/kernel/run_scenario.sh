@@ -44,9 +44,10 @@ row=$(grep -v '^#' "$here/scenarios.txt" | awk -F'|' -v n="$name" '{ f = $1; gsu
 field() { echo "$row" | awk -F'|' -v i="$1" '{ f = $i; gsub(/^ +| +$/, "", f); print f }'; }
 product_options=$(field 2)
 read -r -a statuses <<< "$(field 3)"
-want_ef64=$(field 4)
-want_ef32=$(field 5)
-checks=" $(field 6) "
+want_location=$(field 4)
+want_ef64=$(field 5)
+want_ef32=$(field 6)
+checks=" $(field 7) "
 
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
@@ -120,6 +121,7 @@ mkdir -p "$out/root"
     [ "$i" -gt 0 ] && echo "replug_product"
     echo "run_tool $((i + 1)) --headless --update --tick-ms $tick_ms"
   done
+  echo "settle $disks"
   echo "stop_devices"
 } > "$out/root/scenario.sh"
 (cd "$out/root" && echo ./scenario.sh | "$busybox" cpio -o -H newc 2> /dev/null) > "$out/scenario.cpio"
@@ -129,7 +131,7 @@ started=$(date +%s)
 timeout --kill-after=5 "$boot_timeout" qemu-system-x86_64 -accel tcg -m 1024 -smp 1 \
   -nodefaults -no-reboot -display none -monitor none -serial "file:$out/console.log" \
   -kernel "$vmlinuz" -initrd "$out/initramfs.cpio" \
-  -append "console=ttyS0 loglevel=1 panic=-1" > "$out/qemu.log" 2>&1
+  -append "console=ttyS0 loglevel=${QUILL_KERNEL_LOGLEVEL:-1} panic=-1" > "$out/qemu.log" 2>&1
 qemu_status=$?
 seconds=$(($(date +%s) - started))
 rm -f "$out/initramfs.cpio" "$out/scenario.cpio"
@@ -163,6 +165,8 @@ for i in "${!statuses[@]}"; do
   [ "$got" = "${statuses[$i]}" ] || fail "run $n of the tool exited with '$got', expected ${statuses[$i]}"
 done
 state_line() { grep "^$1: " "$out/product.state" 2> /dev/null | cut -d' ' -f2-; }
+[ "$(state_line location)" = "$want_location" ] ||
+  fail "the product runs its '$(state_line location)', expected '$want_location'"
 [ "$(state_line EF64)" = "$want_ef64" ] || fail "EF64 holds '$(state_line EF64)', expected '$want_ef64'"
 [ "$(state_line EF32_0)" = "$want_ef32" ] || fail "EF32_0 holds '$(state_line EF32_0)', expected '$want_ef32'"
 
@@ -170,25 +174,16 @@ if [[ $checks == *" same-log "* ]]; then
   read -r -a faults <<< "$(echo "$product_options" | grep -o -- '--fault [^ ]*' | tr '\n' ' ')"
   scenario=$(echo "$product_options" | grep -o -- '--scenario [^ ]*' | cut -d' ' -f2)
   "$tool" --headless --update --tick-ms "$tick_ms" --simulate "$scenario" "${faults[@]}" > "$out/simulated.out" 2> /dev/null
-  # Lines that depend on timing are left out of the comparison. The kernel announces each
-  # arrival and each removal twice (the sg node and the block node) where the simulated bus
-  # announces it once, and every announcement runs the discovery again: a discovery pass
-  # ("USB device not found!", or "VID:" to "USB device found!") can repeat, as often as the
-  # announcements fall between the poller's ticks. The button follows those passes and the
-  # ticks, so its "== button:" lines vary with them. Repeats of a pass are folded into one.
+  # One kind of line depends on timing: while the product is away restarting, the poller looks
+  # for it every 11 ticks and logs "USB device not found!" each time. Through the real kernel
+  # the product is away for its restart delay plus the time the host takes to enumerate it and
+  # attach its disk, which varies from run to run; the simulated bus takes the restart delay
+  # alone. So a "USB device not found!" that repeats the last log line (events between them
+  # aside) is left out. Every other line, "== " events included, must be equal.
   normalize() {
-    grep -v '^== button: ' "$1" | awk '
-      function flush() {
-        if (block == "") return
-        if (block != last) printf "%s", block
-        last = block
-        block = ""
-      }
-      /^USB device not found!$/ { flush(); block = $0 "\n"; flush(); next }
-      /^VID:/ { flush(); inside = 1 }
-      inside { block = block $0 "\n"; if ($0 == "USB device found!") { inside = 0; flush() }; next }
-      { flush(); last = ""; print }
-      END { flush() }'
+    awk '/^== / { print; next }
+      $0 == "USB device not found!" && last == $0 { next }
+      { print; last = $0 }' "$1"
   }
   if ! diff <(normalize "$out/simulated.out") <(normalize "$out/tool1.out") > "$out/log.diff"; then
     fail "the log differs from the simulated run's (< simulated, > kernel):"
