@@ -25,6 +25,8 @@ bool SendIspCommand(CQuillPCISPDlg& dlg, platform::DeviceHandle& device, const I
         image == nullptr)
         return false;
     auto cdb = BuildCdb(command, tail, argument);
-    return SendSCSICommand(dlg, device, cdb.data(), command.cdbLength, buffer,
-                           command.transferLength, command.direction);
+    return SendSCSICommand(
+        dlg, device, cdb.data(), command.cdbLength, buffer, command.transferLength,
+        command.direction,
+        command.reply == Reply::Unread ? ShortDataIn::Accepted : ShortDataIn::Fails);
 }

@@ -8,7 +8,7 @@
 
 bool SendSCSICommand(CQuillPCISPDlg& dlg, platform::DeviceHandle& device, const std::uint8_t* cdb,
                      std::uint8_t cdbLength, std::uint8_t* buffer, std::uint32_t transferLength,
-                     std::uint8_t direction) {
+                     std::uint8_t direction, ShortDataIn shortDataIn) {
     platform::PassThroughRequest request;
     std::copy_n(cdb, std::min<std::size_t>(cdbLength, request.cdb.size()), request.cdb.begin());
     request.cdbLength = cdbLength;
@@ -24,6 +24,7 @@ bool SendSCSICommand(CQuillPCISPDlg& dlg, platform::DeviceHandle& device, const 
     for (int attempt = 1; attempt <= 3; ++attempt) {
         bool completed = device.passThrough(request);
         bool complete = direction != SCSI_IOCTL_DATA_IN || transferLength == 0 ||
+                        shortDataIn == ShortDataIn::Accepted ||
                         request.bytesTransferred == transferLength;
         if (completed && request.scsiStatus == platform::kScsiStatusGood && complete) return true;
         char line[48];

@@ -5,11 +5,13 @@
 
 namespace {
 
-// Limits of the descriptor and of the platform reads.
-constexpr std::size_t kMaxDevicePath = 254;      // characters, without the terminator
-constexpr std::size_t kCompatibleIdChars = 260;  // with the terminator
-constexpr std::size_t kParentIdChars = 160;      // with the terminator
-constexpr std::size_t kSerialLineChars = 80;     // "SN:" + serial + terminator
+// Limits of the descriptor and of the platform reads, in UTF-16 characters.
+constexpr std::size_t kMaxDevicePath = 254;  // without the terminator
+// The compatible identifiers arrive as a list in a 520-byte block: the first one, its
+// terminator and the terminator that ends the list.
+constexpr std::size_t kMaxCompatibleId = 520 / 2 - 2;
+constexpr std::size_t kMaxParentId = 160 - 1;         // the read's capacity, less the terminator
+constexpr std::size_t kMaxSerialInLine = 80 - 3 - 1;  // the line holds "SN:" and a terminator
 
 }  // namespace
 
@@ -33,7 +35,7 @@ std::uint16_t CQuillPCISPDlg::USBFound() {
             continue;
         }
         auto compatible = interfaces->compatibleId(index);
-        if (!compatible || compatible->size() >= kCompatibleIdChars) {
+        if (!compatible || Utf16Length(*compatible) > kMaxCompatibleId) {
             LogAppend("USBFound get registry property error");
             break;
         }
@@ -42,7 +44,7 @@ std::uint16_t CQuillPCISPDlg::USBFound() {
             break;
         }
         auto parentId = interfaces->parentDeviceId(index);
-        if (!parentId || parentId->size() >= kParentIdChars) {
+        if (!parentId || Utf16Length(*parentId) > kMaxParentId) {
             LogAppend("USBFound get device id error");
             break;
         }
@@ -53,13 +55,13 @@ std::uint16_t CQuillPCISPDlg::USBFound() {
         char line[32];
         std::snprintf(line, sizeof line, "VID:%04X PID:%04X", identity->vid, identity->pid);
         LogAppend(line);
-        LogAppend("SN:" + identity->serial.substr(0, kSerialLineChars - 4));
+        LogAppend("SN:" + std::string(Utf16Prefix(identity->serial, kMaxSerialInLine)));
 
         CodeLocation location =
             ClassifyCodeLocation(identity->vid, identity->pid, identity->serial);
         if (location == CodeLocation::NotProduct) continue;
 
-        if (path->size() > kMaxDevicePath) {
+        if (Utf16Length(*path) > kMaxDevicePath) {
             LogAppend("USBFound device path too long, skipped");
             continue;
         }

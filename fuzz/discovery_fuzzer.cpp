@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (entry.path.empty()) entry.path = "sim:/dev/sg24" + std::to_string(disk);
         ParseParentDeviceId(*entry.parentDeviceId);
         IsUsbStorageDisk(*entry.compatibleId);
-        f.devices.attach(std::move(entry), false);
+        if (!f.devices.attached(entry.path)) f.devices.attach(std::move(entry), false);
     }
     f.start();
     const auto& d = *f.dlg;

@@ -1,6 +1,7 @@
 #include "sim/simulated_device_system.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace sim {
 
@@ -52,7 +53,8 @@ class SimulatedDeviceSystem::Connection final : public platform::DeviceConnectio
 };
 
 void SimulatedDeviceSystem::attach(DiskEntry entry, bool announce) {
-    std::erase_if(slots_, [&](const Slot& s) { return s.entry.path == entry.path; });
+    if (findSlot(entry.path) != nullptr)
+        throw std::invalid_argument("a disk is already attached at " + entry.path);
     slots_.push_back({std::move(entry), nextGeneration_++});
     if (announce) notify(platform::DeviceEvent::Arrival);
 }

@@ -35,7 +35,9 @@ struct DiskEntry {
 // themselves as disks and answer requests; opening is exclusive as on the real platform.
 class SimulatedDeviceSystem final : public platform::DeviceSystem {
   public:
-    // Attaches a disk at the end of the enumeration order; announces an arrival.
+    // Attaches a disk at the end of the enumeration order; announces an arrival. A path names
+    // one disk: attaching a second disk with the path of one still attached is a mistake in
+    // the set-up and throws std::invalid_argument.
     void attach(DiskEntry entry, bool announce = true);
     // Detaches the disk with this path; open handles on it fail from now on. Announces a
     // removal.

@@ -64,14 +64,22 @@ TEST(CheckMaskCode, NoAnswerLeavesTheDeviceUnfoundAndRunsAgain) {
     EXPECT_EQ(d.m_bDeviceFound, 1);
 }
 
+// The probe's reply is never read: wrong bytes, or fewer of them with GOOD status, still
+// count as an answer.
 TEST(CheckMaskCode, TheReplyBytesNeverChangeTheOutcome) {
     for (const char* variant : {"mask0210", "mask0110"}) {
-        ProductFixture f(variant);
-        Fault(f, "MASK_QUERY:corrupt");
-        CQuillPCISPDlg& d = f.startQuiet();
-        d.Check_Mask_Code();
-        EXPECT_EQ(d.g_MaskVariant0210, std::string(variant) == "mask0210" ? 1 : 0);
-        EXPECT_EQ(d.m_bDeviceFound, 1);
+        for (const char* fault : {"MASK_QUERY:corrupt", "MASK_QUERY:short"}) {
+            SCOPED_TRACE(std::string(variant) + " " + fault);
+            ProductFixture f(variant);
+            Fault(f, fault);
+            CQuillPCISPDlg& d = f.startQuiet();
+            d.Check_Mask_Code();
+            EXPECT_EQ(d.g_MaskVariant0210, std::string(variant) == "mask0210" ? 1 : 0);
+            EXPECT_EQ(d.m_bDeviceFound, 1);
+            EXPECT_EQ(f.logLines().back(), std::string(variant) == "mask0210"
+                                               ? "Run Code at Mask Code 0210"
+                                               : "Run Code at Mask Code 0110");
+        }
     }
 }
 
@@ -385,15 +393,20 @@ TEST(CheckOtaAtOta, AGroupThreeNameSelectsSetFour) {
               Lines{"cdb: FF A0 04 00 00 00 00 00 00 00 00 00 00 00 00 00 dir=in len=64"});
 }
 
-TEST(CheckOtaAtOta, AFailingRecordReadLeavesTheVerdictUnjudged) {
-    ProductFixture f("ota");
-    Fault(f, "READ_FW_INFO:check-condition");
-    CQuillPCISPDlg& d = f.startQuiet();
-    d.Check_OTA_Version_at_OTA();
-    EXPECT_EQ(f.logLines(),
-              (Lines{"Check_OTA_Version_at_OTA -------------------------------------------", kFail2,
-                     kFail2, kFail2, "CMD FAIL."}));
-    EXPECT_EQ(d.g_EF32_0_Verdict, 0);
+// A record that comes back short is as good as none: its missing bytes would be stale ones.
+TEST(CheckOtaAtOta, AFailingOrShortRecordReadLeavesTheVerdictUnjudged) {
+    for (const auto& [fault, failLine] : {std::pair{"READ_FW_INFO:check-condition", kFail2},
+                                          std::pair{"READ_FW_INFO:short", kFail0}}) {
+        SCOPED_TRACE(fault);
+        ProductFixture f("ota");
+        Fault(f, fault);
+        CQuillPCISPDlg& d = f.startQuiet();
+        d.Check_OTA_Version_at_OTA();
+        EXPECT_EQ(f.logLines(),
+                  (Lines{"Check_OTA_Version_at_OTA -------------------------------------------",
+                         failLine, failLine, failLine, "CMD FAIL."}));
+        EXPECT_EQ(d.g_EF32_0_Verdict, 0);
+    }
 }
 
 }  // namespace

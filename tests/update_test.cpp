@@ -270,6 +270,45 @@ TEST(UpdateRefused, AnAntiqueDeviceMetFirstAndANameWithoutThePattern) {
     }
 }
 
+// A first stage that fails leaves the device running its Application Code: pressed again
+// before discovery has looked at it, it gets the first stage again, never the EF64 erase.
+TEST(UpdateApplication, APressAfterAFailedFirstStageRunsTheFirstStageAgain) {
+    ProductFixture f("application-old");
+    Fault(f, "PROGRAM_EF32_0_MAIN:check-condition:3");
+    CQuillPCISPDlg& d = f.startQuiet();
+    f.windows.tick();
+    f.windows.click(IDC_UPDATE_FW);
+    ASSERT_EQ(f.windows.messageBoxes(), Lines{kReconnect});
+    ASSERT_EQ(f.logLines().back(), "");
+    f.windows.tick(6);  // the FAIL hold, and the tick after it
+    ASSERT_EQ(f.banner(), "Standby");
+    ASSERT_EQ(d.m_bDeviceFound, 0);  // the next rediscovery is still some ticks away
+    ASSERT_TRUE(f.updateEnabled());
+    ASSERT_EQ(f.product->location(), sim::CodeLocation::ApplicationCode);
+    f.takeTrace();
+
+    f.windows.click(IDC_UPDATE_FW);
+    Lines trace = f.takeTrace();
+    for (const char* erase : {"cdb: FF 52", "cdb: FF 53"})
+        EXPECT_TRUE(std::none_of(trace.begin(), trace.end(), [&](const std::string& l) {
+            return l.starts_with(erase);
+        })) << erase;
+    EXPECT_EQ(trace, Ef32Requests(true));
+    EXPECT_EQ(RunLog(f.logLines()), Concat({{"Button2...", "Run Code at Application ", "EF64_Old",
+                                             "Test...........2..", "ISP EF32_0"},
+                                            Ef32Log(true),
+                                            {"Test...........3"}}));
+
+    // The device went to its OTA Code this time; the second stage follows as usual.
+    for (int tick = 0;
+         tick < 10 && RunLog(f.logLines()).back() != "Updat FW.... Update complete !!"; ++tick)
+        f.windows.tick();
+    EXPECT_EQ(RunLog(f.logLines()).back(), "Updat FW.... Update complete !!");
+    f.windows.tick(6);
+    EXPECT_TRUE(RunsDemoFirmware(f.product->ef64(), sim::FlashMemory::EF64, 2));
+    EXPECT_TRUE(RunsDemoFirmware(f.product->ef32_0(), sim::FlashMemory::EF32_0, 2));
+}
+
 TEST(UpdateApplication, CurrentAndNewAreAlreadyUpdatedTwiceWithNothingSent) {
     struct Case {
         const char* scenario;
@@ -358,20 +397,76 @@ TEST(UpdateProtect, WithAnEarlierSelectionPassesWithTheSequenceTails) {
     EXPECT_TRUE(RunsDemoFirmware(f.product->ef64(), sim::FlashMemory::EF64, 3));
 }
 
+// The recovery the README gives: a product of the same name group met first in the run
+// selects the set, and the product in its protected loader is written with it.
+TEST(UpdateProtect, AfterAnotherProductOfItsNameGroupPassesAndRunsItsApplicationCode) {
+    ProductFixture f("ota");  // group _002
+    CQuillPCISPDlg& d = f.startQuiet();
+    f.windows.tick();
+    f.product->unplug();
+    std::string error;
+    sim::ProductOptions options;
+    options.diskPath = "sim:/dev/sg241";
+    auto stuck = sim::makeScenario("protect", f.devices, f.windows, error, options);
+    ASSERT_TRUE(stuck && *stuck) << error;
+    f.windows.tick();
+    ASSERT_EQ(d.m_wDevicePID, PID_PROTECT_CODE);
+    d.OnClear();
+    f.windows.click(IDC_UPDATE_FW);
+    EXPECT_EQ(RunLog(f.logLines()), Concat({{"Button2...", "Run Code at Protect ISP EF64"},
+                                            Ef64Steps("Jump to EFlash"),
+                                            Pass()}));
+    f.windows.tick(4);
+    EXPECT_EQ((*stuck)->location(), sim::CodeLocation::ApplicationCode);
+    EXPECT_TRUE(RunsDemoFirmware((*stuck)->ef64(), sim::FlashMemory::EF64, 3));
+}
+
 TEST(UpdateProtect, MetFirstFailsBeforeOpeningAndErasesNothing) {
     ProductFixture f("protect");
     CQuillPCISPDlg& d = f.startQuiet();
     f.windows.tick();
     std::size_t opens = f.devices.openCount(d.m_szDevicePath);
     f.windows.click(IDC_UPDATE_FW);
+    // Every image is loaded: what is missing is the name group.
     EXPECT_EQ(f.logLines(),
-              (Lines{"Button2...", "Image EF64 of the name group not loaded, nothing sent.",
+              (Lines{"Button2...",
+                     "Name group not known, nothing sent: the protected loader would be written "
+                     "with the EF64 image of the device's name group (one of EF64_Main_1 to "
+                     "EF64_Main_5), which only a device seen earlier in this run in Application "
+                     "or OTA Code selects.",
                      "Updat FW.... FAIL !!", ""}));
     EXPECT_EQ(f.devices.openCount(d.m_szDevicePath), opens);
     EXPECT_TRUE(f.takeTrace().empty());
     EXPECT_EQ(f.windows.messageBoxes(), Lines{kReconnect});
     EXPECT_EQ(f.banner(), "FAIL");
     EXPECT_EQ(d.m_bDeviceFound, 0);
+}
+
+// Discovery forgets the name group of the device before: a second product of another group,
+// met later in the same run, is tested and updated with the set of its own group.
+TEST(UpdateOta, ASecondProductOfAnotherNameGroupGetsTheSetOfItsOwnGroup) {
+    ProductFixture f("application-old");  // group _001
+    CQuillPCISPDlg& d = f.startQuiet();
+    f.windows.tick();
+    ASSERT_EQ(d.g_pEF64_Selected, d.g_pEF64_Main_2);
+    f.product->unplug();
+    std::string error;
+    sim::ProductOptions options;
+    options.diskPath = "sim:/dev/sg241";
+    auto second = sim::makeScenario("ota", f.devices, f.windows, error, options);  // group _002
+    ASSERT_TRUE(second && *second) << error;
+    d.OnClear();
+    f.windows.tick();
+    Lines log = f.logLines();
+    EXPECT_NE(std::find(log.begin(), log.end(), "Compared_DUT_FW_Name__Project_1 PASS"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "DUT_FW_Group_2 (_002_)"), log.end());
+    EXPECT_EQ(d.m_nFwGroup, 2);
+    EXPECT_EQ(d.g_pEF64_Selected, d.g_pEF64_Main_3);
+
+    f.windows.click(IDC_UPDATE_FW);
+    EXPECT_EQ(RunLog(f.logLines()).back(), "Updat FW.... Update complete !!");
+    f.windows.tick(4);
+    EXPECT_TRUE(RunsDemoFirmware((*second)->ef64(), sim::FlashMemory::EF64, 3));
 }
 
 TEST(UpdateFail, DeviceGoneWhenTheButtonIsPressed) {

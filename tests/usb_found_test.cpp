@@ -1,6 +1,8 @@
 // Discovery: which disks are the product, in which code location, and what the log says.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "device/usb_identity.h"
 #include "device/usb_ids.h"
 #include "support/dialog_fixture.h"
@@ -138,10 +140,22 @@ std::vector<DiscoveryCase> Cases() {
          0,
          0,
          0},
+        {"CompatibleIdOfTheLongestLengthThatFits",
+         {WithCompatible(Disk(kProtect), "USBSTOR\\Disk" + std::string(258 - 12, 'x'))},
+         {"VID:4D7B PID:1B41", "SN:PROT0001", "Open Ostrel USB device Passed.",
+          "Run Code at Protect_Code", "USB device found!"},
+         PID_PROTECT_CODE,
+         VID_LOADER,
+         1,
+         0},
+        // No VID_ or PID_; too short for the PID digits; a VID or PID field of two digits;
+        // no serial after the PID.
         {"MalformedParentIdsSkipped",
-         {Disk("USB\\ROOT_HUB30\\4&1234"), Disk("USB\\VID_6E39&PID_7C"),
-          Disk("USB\\VID_6E&PID_7C15\\X"), Disk("USB\\VID_6E39&PID_7C15"),
-          Disk(kProtect, "sim:/dev/sg241")},
+         {Disk("USB\\ROOT_HUB30\\4&1234", "sim:/dev/sg240"),
+          Disk("USB\\VID_6E39&PID_7C", "sim:/dev/sg241"),
+          Disk("USB\\VID_6E&PID_7C15\\X", "sim:/dev/sg242"),
+          Disk("USB\\VID_6E39&PID_7C\\QP0000000001", "sim:/dev/sg243"),
+          Disk("USB\\VID_6E39&PID_7C15", "sim:/dev/sg244"), Disk(kProtect, "sim:/dev/sg245")},
          {"VID:4D7B PID:1B41", "SN:PROT0001", "Open Ostrel USB device Passed.",
           "Run Code at Protect_Code", "USB device found!"},
          PID_PROTECT_CODE,
@@ -170,17 +184,35 @@ TEST_P(Discovery, ClassifiesAndLogs) {
 INSTANTIATE_TEST_SUITE_P(Disks, Discovery, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DiscoveryFailures, EachReadFailureStopsTheEnumeration) {
+// A disk replaced by another with the same path would drop a case from the tables above
+// without a trace.
+TEST(DiscoveryFixture, RefusesASecondDiskWithThePathOfOneAttached) {
+    DialogFixture f;
+    f.devices.attach(Disk(kApp, "sim:/dev/sg240"), false);
+    EXPECT_THROW(f.devices.attach(Disk(kOta, "sim:/dev/sg240"), false), std::invalid_argument);
+    f.devices.detach("sim:/dev/sg240", false);
+    EXPECT_NO_THROW(f.devices.attach(Disk(kOta, "sim:/dev/sg240"), false));
+}
+
+TEST(DiscoveryFailures, EachReadFailureStopsTheEnumerationButAnUnreadPathSkipsOneDisk) {
     struct Case {
         const char* line;
         void (*breakIt)(sim::DiskEntry&);
+        bool stops;
     };
     const Case cases[] = {
-        {"USBFound get registry property error", [](sim::DiskEntry& e) { e.compatibleId.reset(); }},
-        {"USBFound get parent ID error", [](sim::DiskEntry& e) { e.hasParent = false; }},
-        {"USBFound get device id error", [](sim::DiskEntry& e) { e.parentDeviceId.reset(); }},
+        {"USBFound get interface detail error",
+         [](sim::DiskEntry& e) { e.interfacePathReadable = false; }, false},
+        {"USBFound get registry property error", [](sim::DiskEntry& e) { e.compatibleId.reset(); },
+         true},
+        // One character more than the 520-byte block holds with its two terminators.
+        {"USBFound get registry property error",
+         [](sim::DiskEntry& e) { e.compatibleId = "USBSTOR\\Disk" + std::string(259 - 12, 'x'); },
+         true},
+        {"USBFound get parent ID error", [](sim::DiskEntry& e) { e.hasParent = false; }, true},
+        {"USBFound get device id error", [](sim::DiskEntry& e) { e.parentDeviceId.reset(); }, true},
         {"USBFound get device id error",
-         [](sim::DiskEntry& e) { e.parentDeviceId = kProtect + std::string(160, 'X'); }},
+         [](sim::DiskEntry& e) { e.parentDeviceId = kProtect + std::string(160, 'X'); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -191,17 +223,24 @@ TEST(DiscoveryFailures, EachReadFailureStopsTheEnumeration) {
         f.devices.attach(broken, false);
         f.devices.attach(Disk(kOta, "sim:/dev/sg242"), false);
         CQuillPCISPDlg& dlg = f.start();
-        // The device before the failure counts, the one after it is never looked at.
+        // The device before the failure counts; the one after it is looked at only when the
+        // enumeration goes on.
         std::vector<std::string> expected{"VID:6E39 PID:7C15",
                                           "SN:QP0000000001",
                                           "Open Ostrel USB device Passed.",
                                           "Run Code at Application/OTA Code",
                                           "Run Code at Application Code",
-                                          c.line,
-                                          "USB device found!"};
+                                          c.line};
+        if (!c.stops)
+            expected.insert(
+                expected.end(),
+                {"VID:6E39 PID:7C15", "SN:00000000EF320001", "Open Ostrel USB device Passed.",
+                 "Run Code at Application/OTA Code", "Run Code at OTA Code"});
+        expected.push_back("USB device found!");
         EXPECT_EQ(f.logLines(), expected);
-        EXPECT_EQ(dlg.m_bApplicationCode, 1);
-        EXPECT_EQ(f.devices.openCount("sim:/dev/sg242"), 0u);
+        EXPECT_EQ(dlg.m_bApplicationCode, c.stops ? 1 : 0);
+        EXPECT_EQ(f.devices.openCount("sim:/dev/sg241"), 0u);
+        EXPECT_EQ(f.devices.openCount("sim:/dev/sg242"), c.stops ? 0u : 1u);
     }
 }
 
@@ -255,12 +294,36 @@ TEST(ParseHexWord, ReadsFourUppercaseDigitsAndCountsOthersAsZero) {
     EXPECT_EQ(ParseHexWord("12345"), 0x1234);
 }
 
-TEST(SerialLine, IsBoundedToTheLineBuffer) {
-    DialogFixture f;
-    f.devices.attach(Disk("USB\\VID_6E39&PID_7C15\\" + std::string(100, 'S')), false);
-    f.start();
-    EXPECT_EQ(f.logLines().at(1), "SN:" + std::string(76, 'S'));
-    EXPECT_EQ(f.dlg().m_bApplicationCode, 1);
+std::string Repeat(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+
+// The line holds 76 UTF-16 characters of the serial and never ends inside a character.
+TEST(SerialLine, IsBoundedToTheLineBufferAtACharacterBoundary) {
+    const std::string eAcute = "\xC3\xA9";        // one UTF-16 character, two bytes
+    const std::string grin = "\xF0\x9F\x98\x80";  // two UTF-16 characters, four bytes
+    struct Case {
+        std::string serial;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {std::string(100, 'S'), std::string(76, 'S')},
+        {std::string(75, 'S') + eAcute + eAcute, std::string(75, 'S') + eAcute},
+        {std::string(75, 'S') + grin, std::string(75, 'S')},
+        // 120 characters: the parent identifier fits its 160 characters although its bytes
+        // would not.
+        {Repeat(eAcute, 120), Repeat(eAcute, 76)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        DialogFixture f;
+        f.devices.attach(Disk("USB\\VID_6E39&PID_7C15\\" + c.serial), false);
+        f.start();
+        EXPECT_EQ(f.logLines().at(1), "SN:" + c.shown);
+        EXPECT_EQ(f.dlg().m_bApplicationCode, 1);
+    }
 }
 
 }  // namespace

@@ -77,8 +77,7 @@ void CQuillPCISPDlg::OnUpdateFirmware() {
     LogAppend("Button2...");
 
     platform::DeviceHandle device;
-    if (auto missing = MissingUpdateImage(*this))
-        return Fail(*this, device, MissingImageLine(*missing));
+    if (auto missing = MissingUpdateImageLine(*this)) return Fail(*this, device, *missing);
 
     device = OpenDevice();
     if (!device.valid()) return Fail(*this, device, "Open USB device failed.");
@@ -102,13 +101,16 @@ void CQuillPCISPDlg::OnUpdateFirmware() {
 
     if (m_wDeviceVID == VID_APPLICATION && m_bProjectMatched == 1) {
         TraceAppend("DUT FW Updating...");
+        // m_bApplicationCode is only ever what discovery read from the USB identity: a first
+        // stage leaves it alone, so a press on a device still (or again) in its Application
+        // Code takes this branch, and EF64 is rewritten only once discovery has seen the device
+        // come back in its OTA Code.
         if (m_bApplicationCode != 0) {
             LogAppend("Run Code at Application ");
             switch (g_EF64_Verdict) {
                 case EF64_ANTIQUE:
                     LogAppend("EF64_Antique  -  ISP_CMD_EXECUTE");
                     g_ResumeAfterReconnect = 1;
-                    m_bApplicationCode = 0;
                     StartStage(*this);
                     SendISPExecute(*this, device);
                     m_bDeviceFound = 0;
@@ -121,7 +123,6 @@ void CQuillPCISPDlg::OnUpdateFirmware() {
                 case EF64_OLD:
                     LogAppend("EF64_Old");
                     g_ResumeAfterReconnect = 1;
-                    m_bApplicationCode = 0;
                     StartStage(*this);
                     [[fallthrough]];
                 default:

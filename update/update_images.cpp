@@ -5,6 +5,7 @@
 
 #include "app/quill_pcisp_dlg.h"
 #include "device/usb_ids.h"
+#include "firmware/log_fw_identity.h"
 
 namespace {
 
@@ -12,13 +13,28 @@ using Need = std::pair<const std::uint8_t*, const char*>;
 
 std::optional<std::string> FirstMissing(std::initializer_list<Need> needs) {
     for (const auto& [image, name] : needs)
-        if (image == nullptr) return std::string(name);
+        if (image == nullptr) return MissingImageLine(name);
     return std::nullopt;
+}
+
+// The protected loader is given the EF64 image of the device's name group, but the loader
+// tells no firmware name: the group is the one a device seen earlier in this run in its
+// Application or OTA Code selected. With every EF64 image loaded, an empty selection means
+// that no device has selected one yet.
+constexpr const char* kNoNameGroupLine =
+    "Name group not known, nothing sent: the protected loader would be written with the EF64 "
+    "image of the device's name group (one of EF64_Main_1 to EF64_Main_5), which only a device "
+    "seen earlier in this run in Application or OTA Code selects.";
+
+bool NoNameGroupSelected(const CQuillPCISPDlg& d) {
+    return d.g_pEF64_Selected == nullptr && d.g_pEF64_Main_1 != nullptr &&
+           d.g_pEF64_Main_2 != nullptr && d.g_pEF64_Main_3 != nullptr &&
+           d.g_pEF64_Main_4 != nullptr && d.g_pEF64_Main_5 != nullptr;
 }
 
 }  // namespace
 
-std::optional<std::string> MissingUpdateImage(const CQuillPCISPDlg& d) {
+std::optional<std::string> MissingUpdateImageLine(const CQuillPCISPDlg& d) {
     if (d.m_wDevicePID == PID_MASK_CODE) {
         if (d.g_MaskVariant0210 != 1) return std::nullopt;
         return FirstMissing({{d.g_pEF32_0_Main_1, "EF32_0_Main_1"},
@@ -37,8 +53,10 @@ std::optional<std::string> MissingUpdateImage(const CQuillPCISPDlg& d) {
         return FirstMissing({{d.g_pEF32_0_Selected, "EF32_0 of the name group"},
                              {d.g_pEF32_0_Info, "EF32_0_Info"}});
     }
-    if (d.m_wDevicePID == PID_PROTECT_CODE)
+    if (d.m_wDevicePID == PID_PROTECT_CODE) {
+        if (NoNameGroupSelected(d)) return std::string(kNoNameGroupLine);
         return FirstMissing(
             {{d.g_pEF64_Selected, "EF64 of the name group"}, {d.g_pEF64_Info, "EF64_Info"}});
+    }
     return std::nullopt;
 }

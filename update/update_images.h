@@ -5,6 +5,7 @@
 
 class CQuillPCISPDlg;
 
-// The first image the update branch about to run will write that is not there, by name; none
-// when every image it needs is loaded.
-std::optional<std::string> MissingUpdateImage(const CQuillPCISPDlg& dlg);
+// The line that says what the update branch about to run lacks to write its images: the first
+// image it would write that is not there, or, for a device in its protected loader, the name
+// group no device of this run has shown yet. None when it has everything it writes.
+std::optional<std::string> MissingUpdateImageLine(const CQuillPCISPDlg& dlg);

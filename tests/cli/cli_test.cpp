@@ -212,4 +212,21 @@ TEST(Cli, AnInterruptEndsTheRunCleanly) {
     }
 }
 
+// Met first in its protected loader, the product cannot be written by this run: the log says
+// that the name group is what is missing, and the run fails.
+TEST(Cli, AProductMetFirstInItsProtectedLoaderIsToldTheNameGroupIsMissing) {
+    Outcome run = Quill(kFast + "--simulate protect");
+    EXPECT_EQ(run.status, 1);
+    auto lines = run.outLines();
+    auto press = std::find(lines.begin(), lines.end(), "Button2...");
+    ASSERT_GE(lines.end() - press, 4) << run.out;
+    EXPECT_EQ(std::vector<std::string>(press + 1, press + 4),
+              (std::vector<std::string>{
+                  "Name group not known, nothing sent: the protected loader would be written with "
+                  "the EF64 image of the device's name group (one of EF64_Main_1 to EF64_Main_5), "
+                  "which only a device seen earlier in this run in Application or OTA Code "
+                  "selects.",
+                  "Updat FW.... FAIL !!", ""}));
+}
+
 }  // namespace
