@@ -18,10 +18,10 @@ int InterruptStatus(int signal) {
 
 }  // namespace
 
-int RunHeadless(const Options& options, platform::DeviceSystem& devices,
-                sim::SimulatedDeviceSystem* bus, std::ostream& out, std::ostream& err) {
-    platform::terminal::TerminalWaiter waiter(devices);
-    platform::headless::HeadlessWindowSystem windows(&waiter);
+std::optional<int> RunDialog(const Options& options,
+                             platform::headless::HeadlessWindowSystem& windows,
+                             platform::DeviceSystem& devices, sim::SimulatedDeviceSystem* bus,
+                             std::ostream& out, std::ostream& err) {
     windows.setTimerPeriod(options.tickMs);
 
     std::shared_ptr<sim::Product> product;
@@ -36,7 +36,7 @@ int RunHeadless(const Options& options, platform::DeviceSystem& devices,
     windows.addObserver(&printer);
     std::unique_ptr<UpdateDriver> driver;
     if (options.update) {
-        driver = std::make_unique<UpdateDriver>(windows);
+        driver = std::make_unique<UpdateDriver>(windows, err);
         windows.addObserver(driver.get());
     }
 
@@ -47,6 +47,16 @@ int RunHeadless(const Options& options, platform::DeviceSystem& devices,
     out.flush();
 
     if (driver && driver->outcome()) return static_cast<int>(*driver->outcome());
+    return std::nullopt;
+}
+
+int RunHeadless(const Options& options, platform::DeviceSystem& devices,
+                sim::SimulatedDeviceSystem* bus, std::ostream& out, std::ostream& err) {
+    platform::terminal::TerminalWaiter waiter(devices);
+    platform::headless::HeadlessWindowSystem windows(&waiter);
+
+    auto status = RunDialog(options, windows, devices, bus, out, err);
+    if (status) return *status;
     if (waiter.quitSignal() != 0) return InterruptStatus(waiter.quitSignal());
     return options.update ? static_cast<int>(UpdateOutcome::Failed) : 0;
 }
