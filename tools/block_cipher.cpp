@@ -1,36 +1,27 @@
 #include "tools/block_cipher.h"
 
-#include <openssl/evp.h>
-
-#include <memory>
+// AES through libcrypto's block functions: a run of the tool on the simulated product then
+// maps none of the provider machinery that the EVP interface initialises (about 2 MB of
+// resident memory for a cipher the simulated product uses on a few hundred kilobytes).
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/aes.h>
 
 namespace sim {
 
 namespace {
-
-struct ContextFree {
-    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
-};
-using Context = std::unique_ptr<EVP_CIPHER_CTX, ContextFree>;
 
 std::optional<std::vector<std::uint8_t>> run(const SlotKey& key,
                                              std::span<const std::uint8_t> input, bool encrypt) {
     if (input.size() % kCipherBlock != 0) return std::nullopt;
     std::vector<std::uint8_t> output(input.size());
     if (input.empty()) return output;
-    Context context(EVP_CIPHER_CTX_new());
-    if (!context) return std::nullopt;
-    if (EVP_CipherInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, key.key.data(), key.iv.data(),
-                          encrypt ? 1 : 0) != 1)
-        return std::nullopt;
-    EVP_CIPHER_CTX_set_padding(context.get(), 0);
-    int written = 0;
-    if (EVP_CipherUpdate(context.get(), output.data(), &written, input.data(),
-                         static_cast<int>(input.size())) != 1)
-        return std::nullopt;
-    int tail = 0;
-    if (EVP_CipherFinal_ex(context.get(), output.data() + written, &tail) != 1) return std::nullopt;
-    if (static_cast<std::size_t>(written + tail) != input.size()) return std::nullopt;
+    AES_KEY schedule;
+    int made = encrypt ? AES_set_encrypt_key(key.key.data(), 128, &schedule)
+                       : AES_set_decrypt_key(key.key.data(), 128, &schedule);
+    if (made != 0) return std::nullopt;
+    auto iv = key.iv;  // the chaining value is updated in place
+    AES_cbc_encrypt(input.data(), output.data(), input.size(), &schedule, iv.data(),
+                    encrypt ? AES_ENCRYPT : AES_DECRYPT);
     return output;
 }
 
