@@ -14,8 +14,10 @@ namespace frontend {
 
 // Runs the dialog on the terminal in real time until it is closed, interrupted, or (with
 // --update) the update has an outcome. Returns the exit status. With --simulate, `bus` is the
-// simulated device system that `devices` refers to.
+// simulated device system that `devices` refers to. With `liveStatus` (a person watches `out`
+// and `err` on a terminal) a status line on `err` shows the banner and the progress.
 int RunHeadless(const Options& options, platform::DeviceSystem& devices,
-                sim::SimulatedDeviceSystem* bus, std::ostream& out, std::ostream& err);
+                sim::SimulatedDeviceSystem* bus, std::ostream& out, std::ostream& err,
+                bool liveStatus = false);
 
 }  // namespace frontend

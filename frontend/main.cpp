@@ -1,10 +1,13 @@
 // quill-pcisp: the tool's window, or with --headless the same dialog on the terminal.
+#include <unistd.h>
+
 #include <iostream>
 #include <variant>
 
 #include "frontend/desktop_run.h"
 #include "frontend/headless_run.h"
 #include "frontend/options.h"
+#include "frontend/product_list.h"
 #include "platform/linux/linux_device_system.h"
 #include "sim/simulated_device_system.h"
 
@@ -13,6 +16,14 @@ int main(int argc, char** argv) {
     if (const int* status = std::get_if<int>(&parsed)) return *status;
     const frontend::Options& options = std::get<frontend::Options>(parsed);
 
+    if (options.list) {
+        if (options.scenario) {
+            sim::SimulatedDeviceSystem bus;
+            return frontend::RunList(options, bus, &bus, std::cout, std::cerr);
+        }
+        platform::linux_backend::LinuxDeviceSystem devices;
+        return frontend::RunList(options, devices, nullptr, std::cout, std::cerr);
+    }
     if (!options.headless) {
         if (options.update) {
             std::cerr << "quill-pcisp: --update runs on the terminal; add --headless\n";
@@ -25,10 +36,13 @@ int main(int argc, char** argv) {
         platform::linux_backend::LinuxDeviceSystem devices;
         return frontend::RunDesktop(argc, argv, options, devices, nullptr, std::cerr);
     }
+    // A person watching the terminal gets a live status line; scripts and pipes get the lines
+    // alone.
+    const bool liveStatus = !options.json && ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO);
     if (options.scenario) {
         sim::SimulatedDeviceSystem bus;
-        return frontend::RunHeadless(options, bus, &bus, std::cout, std::cerr);
+        return frontend::RunHeadless(options, bus, &bus, std::cout, std::cerr, liveStatus);
     }
     platform::linux_backend::LinuxDeviceSystem devices;
-    return frontend::RunHeadless(options, devices, nullptr, std::cout, std::cerr);
+    return frontend::RunHeadless(options, devices, nullptr, std::cout, std::cerr, liveStatus);
 }

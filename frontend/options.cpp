@@ -73,9 +73,17 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
         ->type_name("N");
     app.add_flag("--trace", options.trace, "with --simulate: print each request to stderr")
         ->needs(simulate);
+    app.add_flag("--json", options.json,
+                 "with --headless or --list: every event as one JSON object per line on stdout");
+    app.add_flag("--list", options.list,
+                 "list the products present (node, code location, USB identity, serial) "
+                 "without sending any command, then exit: 0, or 3 when there is none")
+        ->excludes("--update");
 
     try {
         app.parse(argc, argv);
+        if (options.json && !options.headless && !options.list)
+            throw CLI::ValidationError("--json", "needs --headless or --list");
         if (options.scenario) {
             auto names = sim::scenarioNames();
             if (std::find(names.begin(), names.end(), *options.scenario) == names.end())
@@ -96,7 +104,7 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
     } catch (const CLI::ParseError& e) {
         err << "quill-pcisp: " << e.what() << "\n"
             << "Usage: quill-pcisp [--headless] [--simulate SCENARIO [--fault CMD:KIND[:COUNT]]... "
-               "[--trace]] [--update] [--tick-ms N]\n"
+               "[--trace]] [--update | --list] [--json] [--tick-ms N]\n"
             << "Try 'quill-pcisp --help' for more.\n";
         return kExitBadCommandLine;
     }

@@ -15,6 +15,8 @@ struct Options {
     bool update = false;
     int tickMs = 1000;
     bool trace = false;
+    bool json = false;  // events as JSON lines
+    bool list = false;  // list the products present and exit
 };
 
 inline constexpr int kExitBadCommandLine = 64;
