@@ -18,7 +18,15 @@ constexpr const char* kExitStatuses =
     "  3  no usable product within 60 ticks\n"
     "  4  refused: the device's firmware is not supported\n"
     " 64  bad command line\n"
-    "130  interrupted (SIGINT), 143 terminated (SIGTERM)\n";
+    "130  interrupted (SIGINT), 143 terminated (SIGTERM)\n"
+    "Exit status with --list: 0 products listed, 3 none present.\n";
+
+constexpr const char* kJsonEvents =
+    "With --json every line is one JSON object: \"v\" (1) and \"event\", one of log, banner,\n"
+    "message (\"text\"), progress (\"pos\", \"high\"), button (\"enabled\"), log_cleared,\n"
+    "trace (\"cdb\", \"dir\", \"len\"), product (\"node\", \"location\", \"vid\", \"pid\",\n"
+    "\"serial\"), and last outcome (\"status\", \"outcome\"). Bytes that are not UTF-8 read as\n"
+    "U+FFFD, with the exact bytes in hex in the field's \"_bytes\" twin (\"text_bytes\").\n";
 
 // What each scenario's product looks like at start.
 std::string_view Describe(std::string_view scenario) {
@@ -56,7 +64,7 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
     Options options;
     CLI::App app{"Updates the firmware of the product, in a window or on the terminal.",
                  "quill-pcisp"};
-    app.footer(ScenarioHelp() + "\n" + kExitStatuses);
+    app.footer(ScenarioHelp() + "\n" + kExitStatuses + "\n" + kJsonEvents);
     app.set_version_flag("--version", "quill-pcisp " QUILL_VERSION);
     app.add_flag("--headless", options.headless, "no window: run the dialog on the terminal");
     auto* simulate = app.add_option("--simulate", options.scenario,

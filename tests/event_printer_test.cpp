@@ -111,7 +111,8 @@ TEST(JsonEventPrinter, EveryLineParsesAndCarriesWhatTheTextFormPrints) {
     EXPECT_EQ(fromJson, Lines(text.str()));
     EXPECT_NE(std::find(fromJson.begin(), fromJson.end(), "SN:QP\xFF\xC3(01"), fromJson.end());
     EXPECT_NE(json.str().find(
-                  R"({"v":1,"event":"log","text":"SN:QP\ufffd\ufffd(01","text_bytes":"534E3A5150FFC3283031"})"),
+                  "{\"v\":1,\"event\":\"log\",\"text\":\"SN:QP\xEF\xBF\xBD\xEF\xBF\xBD(01\","
+                  "\"text_bytes\":\"534E3A5150FFC3283031\"}\n"),
               std::string::npos)
         << json.str();
     EXPECT_NE(json.str().find(R"({"v":1,"event":"message","text":"Line one, \r\nline two."})"),

@@ -14,8 +14,8 @@ def run(args):
     return done.returncode, done.stdout, done.stderr
 
 
-def lines(data):
-    return data.decode("latin-1").split("\n")[:-1] if data else []
+def lines(data, encoding="latin-1"):
+    return data.decode(encoding).split("\n")[:-1] if data else []
 
 
 def text(event, key):
@@ -57,7 +57,7 @@ def compare(args, expected_status, expected_outcome):
     check(name, status == expected_status == jstatus, "status %d / %d" % (status, jstatus))
     check(name, jerr == b"", "stderr with --json: %r" % jerr[:200])
     events = []
-    for number, line in enumerate(lines(jout), 1):
+    for number, line in enumerate(lines(jout, "utf-8"), 1):  # the JSON lines are UTF-8 throughout
         try:
             events.append(json.loads(line))  # a real parser; raw control characters would fail
         except ValueError as e:
@@ -89,7 +89,7 @@ compare(fast + ["none"], 3, "no-product")
 
 # --list: the simulated product as a JSON object, then the outcome.
 status, out, err = run(["--list", "--json", "--simulate", "ota"])
-listed = [json.loads(line) for line in lines(out)]
+listed = [json.loads(line) for line in lines(out, "utf-8")]
 check("--list --json", status == 0 and listed == [
     {"v": 1, "event": "product", "location": "OTA Code", "vid": "6E39", "pid": "7C15",
      "serial": listed[0].get("serial") if listed else None, "node": listed[0].get("node") if listed else None},
