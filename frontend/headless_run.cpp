@@ -43,11 +43,11 @@ std::string_view OutcomeName(int status, bool update) {
 
 }  // namespace
 
-int RunHeadless(const Options& options, platform::DeviceSystem& devices,
-                sim::SimulatedDeviceSystem* bus, std::ostream& out, std::ostream& err,
-                bool liveStatus) {
-    platform::terminal::TerminalWaiter waiter(devices);
-    platform::headless::HeadlessWindowSystem windows(&waiter);
+std::optional<int> RunDialog(const Options& options,
+                             platform::headless::HeadlessWindowSystem& windows,
+                             platform::DeviceSystem& devices, sim::SimulatedDeviceSystem* bus,
+                             std::ostream& out, std::ostream& err, bool liveStatus,
+                             const std::function<int()>& statusOtherwise) {
     windows.setTimerPeriod(options.tickMs);
 
     // What the dialog shows goes out as text lines, with a status line when a person watches
@@ -69,12 +69,13 @@ int RunHeadless(const Options& options, platform::DeviceSystem& devices,
     }
     if (product && options.trace && (json || live)) {
         product->trace().setListener([&](const sim::TraceEntry& entry) {
-            if (json)
-                json->request(std::span(entry.cdb.data(), std::min<std::size_t>(entry.cdbLength, 16)),
-                              entry.dataIn != 0,
+            if (json) {
+                auto length = std::min<std::size_t>(entry.cdbLength, entry.cdb.size());
+                json->request(std::span(entry.cdb.data(), length), entry.dataIn != 0,
                               entry.transferLength);
-            else
+            } else {
                 live->printLine(sim::formatTraceLine(entry));
+            }
         });
     }
     windows.watchDevices(devices);
@@ -82,7 +83,7 @@ int RunHeadless(const Options& options, platform::DeviceSystem& devices,
     windows.addObserver(printer);
     std::unique_ptr<UpdateDriver> driver;
     if (options.update) {
-        driver = std::make_unique<UpdateDriver>(windows);
+        driver = std::make_unique<UpdateDriver>(windows, err);
         windows.addObserver(driver.get());
     }
 
@@ -93,15 +94,27 @@ int RunHeadless(const Options& options, platform::DeviceSystem& devices,
     if (live) live->finish();
     out.flush();
 
-    int status = 0;
-    if (driver && driver->outcome())
-        status = static_cast<int>(*driver->outcome());
-    else if (waiter.quitSignal() != 0)
-        status = InterruptStatus(waiter.quitSignal());
-    else
-        status = options.update ? static_cast<int>(UpdateOutcome::Failed) : 0;
-    if (json) json->outcome(status, OutcomeName(status, options.update));
+    std::optional<int> status;
+    if (driver && driver->outcome()) status = static_cast<int>(*driver->outcome());
+    if (json) {
+        int shown = status ? *status : statusOtherwise ? statusOtherwise() : 0;
+        json->outcome(shown, OutcomeName(shown, options.update));
+    }
     return status;
+}
+
+int RunHeadless(const Options& options, platform::DeviceSystem& devices,
+                sim::SimulatedDeviceSystem* bus, std::ostream& out, std::ostream& err,
+                bool liveStatus) {
+    platform::terminal::TerminalWaiter waiter(devices);
+    platform::headless::HeadlessWindowSystem windows(&waiter);
+
+    auto otherwise = [&] {
+        if (waiter.quitSignal() != 0) return InterruptStatus(waiter.quitSignal());
+        return options.update ? static_cast<int>(UpdateOutcome::Failed) : 0;
+    };
+    auto status = RunDialog(options, windows, devices, bus, out, err, liveStatus, otherwise);
+    return status ? *status : otherwise();
 }
 
 }  // namespace frontend

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include "frontend/options.h"
@@ -8,6 +10,10 @@
 
 namespace sim {
 class SimulatedDeviceSystem;
+}
+
+namespace platform::headless {
+class HeadlessWindowSystem;
 }
 
 namespace frontend {
@@ -19,5 +25,16 @@ namespace frontend {
 int RunHeadless(const Options& options, platform::DeviceSystem& devices,
                 sim::SimulatedDeviceSystem* bus, std::ostream& out, std::ostream& err,
                 bool liveStatus = false);
+
+// The run of RunHeadless on a headless host of the caller's, whatever its clock: the events
+// printed on `out`, and with --update the driver that presses "Update F/W". The exit status of
+// the update's outcome or of a bad scenario; nothing when the dialog ended otherwise. With
+// --json the last event is the outcome, whose status for a run that ended otherwise
+// (interrupted, closed) comes from `statusOtherwise`.
+std::optional<int> RunDialog(const Options& options,
+                             platform::headless::HeadlessWindowSystem& windows,
+                             platform::DeviceSystem& devices, sim::SimulatedDeviceSystem* bus,
+                             std::ostream& out, std::ostream& err, bool liveStatus = false,
+                             const std::function<int()>& statusOtherwise = {});
 
 }  // namespace frontend

@@ -57,6 +57,34 @@ std::string ScenarioHelp() {
     return text;
 }
 
+// A word CLI11 would read as something else: a single dash with more than one letter after
+// it ("-headless" would be -h followed by letters, and so ask for help), or a value given to
+// --help or --version. Empty when every word may go on to the parser.
+std::string Misread(const CLI::App& app, int argc, const char* const* argv) {
+    auto takesValue = [&app](std::string_view word) {
+        if (!word.starts_with("--")) return false;
+        auto options = app.get_options([word](const CLI::Option* option) {
+            const auto& names = option->get_lnames();
+            return option->get_type_size_min() > 0 &&
+                   std::find(names.begin(), names.end(), word.substr(2)) != names.end();
+        });
+        return !options.empty();
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string_view word = argv[i];
+        if (word == "--") break;
+        if (takesValue(word)) {
+            ++i;  // its value, whatever it looks like
+            continue;
+        }
+        if (word.size() > 1 && word[0] == '-' && word[1] != '-' && word != "-h")
+            return "unknown option '" + std::string(word) + "'";
+        if (word.starts_with("--help=") || word.starts_with("--version="))
+            return std::string(word.substr(0, word.find('='))) + " takes no value";
+    }
+    return {};
+}
+
 }  // namespace
 
 std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::ostream& out,
@@ -65,7 +93,12 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
     CLI::App app{"Updates the firmware of the product, in a window or on the terminal.",
                  "quill-pcisp"};
     app.footer(ScenarioHelp() + "\n" + kExitStatuses + "\n" + kJsonEvents);
-    app.set_version_flag("--version", "quill-pcisp " QUILL_VERSION);
+    // Help and version only for a command line that is right in every word.
+    bool help = false;
+    bool version = false;
+    app.set_help_flag();
+    app.add_flag("-h,--help", help, "Print this help message and exit");
+    app.add_flag("--version", version, "Display program version information and exit");
     app.add_flag("--headless", options.headless, "no window: run the dialog on the terminal");
     auto* simulate = app.add_option("--simulate", options.scenario,
                                     "use the simulated product in SCENARIO instead of devices")
@@ -88,9 +121,10 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
                  "without sending any command, then exit: 0, or 3 when there is none")
         ->excludes("--update");
 
+    std::string problem = Misread(app, argc, argv);
     try {
-        app.parse(argc, argv);
-        if (options.json && !options.headless && !options.list)
+        if (problem.empty()) app.parse(argc, argv);
+        if (problem.empty() && options.json && !options.headless && !options.list)
             throw CLI::ValidationError("--json", "needs --headless or --list");
         if (options.scenario) {
             auto names = sim::scenarioNames();
@@ -99,22 +133,27 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
                                            "unknown scenario '" + *options.scenario + "'");
         }
         for (const auto& fault : options.faults) {
-            std::string problem;
-            if (!sim::parseFault(fault, problem))
-                throw CLI::ValidationError("--fault", "bad fault '" + fault + "': " + problem);
+            std::string reason;
+            if (!sim::parseFault(fault, reason))
+                throw CLI::ValidationError("--fault", "bad fault '" + fault + "': " + reason);
         }
-    } catch (const CLI::CallForHelp&) {
-        out << app.help();
-        return 0;
-    } catch (const CLI::CallForVersion&) {
-        out << "quill-pcisp " QUILL_VERSION "\n";
-        return 0;
     } catch (const CLI::ParseError& e) {
-        err << "quill-pcisp: " << e.what() << "\n"
+        problem = e.what();
+    }
+    if (!problem.empty()) {
+        err << "quill-pcisp: " << problem << "\n"
             << "Usage: quill-pcisp [--headless] [--simulate SCENARIO [--fault CMD:KIND[:COUNT]]... "
                "[--trace]] [--update | --list] [--json] [--tick-ms N]\n"
             << "Try 'quill-pcisp --help' for more.\n";
         return kExitBadCommandLine;
+    }
+    if (help) {
+        out << app.help();
+        return 0;
+    }
+    if (version) {
+        out << "quill-pcisp " QUILL_VERSION "\n";
+        return 0;
     }
     return options;
 }

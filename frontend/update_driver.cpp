@@ -5,35 +5,53 @@
 
 namespace frontend {
 
-UpdateDriver::UpdateDriver(platform::headless::HeadlessWindowSystem& windows) : windows_(windows) {
+namespace {
+
+// The message boxes that end an update, as the dialog shows them.
+constexpr std::string_view kReconnectMessage =
+    "Please disconnect and reconnect the device to your PC, \r\ntry the update again.";
+constexpr std::string_view kAlreadyUpdatedMessage = "Your device is already updated.";
+constexpr std::string_view kNotSupportedMessage =
+    "Your device's current firmware is not supported to update. \r\nPlease return the product to "
+    "manufacturer.";
+
+}  // namespace
+
+UpdateDriver::UpdateDriver(platform::headless::HeadlessWindowSystem& windows, std::ostream& err)
+    : windows_(windows), err_(err) {
     windows_.setTickHook([this] { onTick(); });
 }
 
 void UpdateDriver::onTick() {
     auto* window = windows_.mainWindow();
-    if (window == nullptr || outcome_ || pressed_) return;
+    if (window == nullptr || outcome_) return;
+    if (windows_.ticks() >= kRunLimitTicks) {
+        err_ << "quill-pcisp: the update has no outcome after " << kRunLimitTicks
+             << " ticks; giving up\n"
+             << std::flush;
+        finish(UpdateOutcome::Failed);
+        return;
+    }
+    if (pressed_) return;
     if (window->isEnabled(IDC_UPDATE_FW)) {
-        pressed_ = true;
-        windows_.enqueueClick(IDC_UPDATE_FW);
+        windows_.enqueueClick(IDC_UPDATE_FW, [this] { pressed_ = true; });
     } else if (windows_.ticks() >= kNoProductTicks) {
         finish(UpdateOutcome::NoProduct);
     }
 }
 
-void UpdateDriver::textChanged(int id, const std::string& before, const std::string& after) {
-    if (id != IDC_LOG || !pressed_ || after.size() <= before.size()) return;
-    std::string added = after.substr(before.size());
-    if (added.find("Updat FW.... Update complete !!") != std::string::npos)
+void UpdateDriver::bitmapChanged(int id, int bitmapId) {
+    if (id == IDC_BANNER && pressed_ && bitmapId == IDB_UPDATE_COMPLETE)
         finish(UpdateOutcome::Complete);
-    else if (added.find("Updat FW.... FAIL !!") != std::string::npos)
-        finish(UpdateOutcome::Failed);
 }
 
 void UpdateDriver::messageBox(const std::string& text) {
     if (!pressed_) return;
-    if (text == "Your device is already updated.")
+    if (text == kReconnectMessage)
+        finish(UpdateOutcome::Failed);
+    else if (text == kAlreadyUpdatedMessage)
         finish(UpdateOutcome::AlreadyUpdated);
-    else if (text.rfind("Your device's current firmware is not supported", 0) == 0)
+    else if (text == kNotSupportedMessage)
         finish(UpdateOutcome::NotSupported);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "platform/headless/observer.h"
@@ -22,17 +23,25 @@ enum class UpdateOutcome : int {
 };
 
 // Presses "Update F/W" on the first tick it is enabled and ends the run once the update has
-// an outcome: complete, failed (also by time-out), already updated or refused. Ends it with
-// NoProduct when the button was never enabled within the first ticks.
+// an outcome. The outcome comes from what the dialog itself shows after the press: the
+// "Update complete!" banner, the reconnect message of a failure (also by time-out), the
+// "already updated" or the "not supported" message. The log is never read: devices put their
+// own strings into it. A press counts once the dialog got the click; a click dropped because
+// the button was disabled by then is pressed again on a later tick. The run ends with
+// NoProduct when the button was never enabled within the first ticks, and as failed, with the
+// reason on `err`, when it has no outcome after kRunLimitTicks.
 class UpdateDriver final : public platform::headless::Observer {
   public:
     static constexpr std::uint64_t kNoProductTicks = 60;
+    // Far beyond the longest update: 60 ticks to find the product, two stages of at most 40
+    // ticks each, the restart and the banner holds in between.
+    static constexpr std::uint64_t kRunLimitTicks = 300;
 
-    explicit UpdateDriver(platform::headless::HeadlessWindowSystem& windows);
+    UpdateDriver(platform::headless::HeadlessWindowSystem& windows, std::ostream& err);
 
     std::optional<UpdateOutcome> outcome() const { return outcome_; }
 
-    void textChanged(int id, const std::string& before, const std::string& after) override;
+    void bitmapChanged(int id, int bitmapId) override;
     void messageBox(const std::string& text) override;
 
   private:
@@ -40,6 +49,7 @@ class UpdateDriver final : public platform::headless::Observer {
     void finish(UpdateOutcome outcome);
 
     platform::headless::HeadlessWindowSystem& windows_;
+    std::ostream& err_;
     bool pressed_ = false;
     std::optional<UpdateOutcome> outcome_;
 };

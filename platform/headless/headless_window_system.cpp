@@ -112,7 +112,10 @@ bool HeadlessWindowSystem::pumpOne(std::uint64_t deadline) {
         run();
         return true;
     }
+    // As with a window system's timer, at most one tick is pending: after a stall the missed
+    // ticks are dropped and the next one comes a full period after this one.
     timer->due += static_cast<std::uint64_t>(timer->periodMs);
+    if (timer->due <= nowMs()) timer->due = nowMs() + static_cast<std::uint64_t>(timer->periodMs);
     HeadlessWindow* window = timer->window;
     int id = timer->id;
     dispatchTo(window, {MessageKind::Timer, id});
@@ -147,11 +150,13 @@ void HeadlessWindowSystem::click(int controlId) {
     processPending();
 }
 
-void HeadlessWindowSystem::enqueueClick(int controlId) {
-    enqueue([this, controlId] {
-        if (main_ == nullptr || !main_->hasControl(controlId)) return;
+void HeadlessWindowSystem::enqueueClick(int controlId, std::function<void()> delivered) {
+    enqueue([this, controlId, delivered = std::move(delivered)] {
+        if (main_ == nullptr || main_->ended() || !main_->hasControl(controlId)) return;
         const ControlState& c = main_->control(controlId);
-        if (c.enabled && c.visible) dispatchTo(main_, {MessageKind::Command, controlId});
+        if (!c.enabled || !c.visible) return;
+        if (delivered) delivered();
+        dispatchTo(main_, {MessageKind::Command, controlId});
     });
 }
 

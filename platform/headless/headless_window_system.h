@@ -73,7 +73,8 @@ class HeadlessWindowSystem final : public WindowSystem, public Scheduler {
     void paint();
     void deviceChange(int eventType);
     // A click that arrives as a message: dispatched in turn, if the button is usable then.
-    void enqueueClick(int controlId);
+    // `delivered` runs just before the dialog gets the click, never for a dropped one.
+    void enqueueClick(int controlId, std::function<void()> delivered = {});
 
     // Scripts for the modal boxes, taken in order. Unscripted boxes answer at once (message
     // box: OK; file dialog: Cancel; modal dialog: closed).

@@ -36,6 +36,10 @@ void JsonEventPrinter::textChanged(int id, const std::string& before, const std:
     printLines(after);
 }
 
+void JsonEventPrinter::textAppended(int id, const std::string& more) {
+    if (id == IDC_LOG) printLines(more);
+}
+
 void JsonEventPrinter::bitmapChanged(int id, int bitmapId) {
     if (id != IDC_BANNER) return;
     std::string text(res::bannerText(bitmapId));

@@ -23,6 +23,7 @@ class JsonEventPrinter final : public headless::Observer {
         : windows_(windows), out_(out) {}
 
     void textChanged(int id, const std::string& before, const std::string& after) override;
+    void textAppended(int id, const std::string& more) override;
     void bitmapChanged(int id, int bitmapId) override;
     void posChanged(int id, int pos) override;
     void enabledChanged(int id, bool enabled) override;

@@ -47,6 +47,10 @@ void LiveStatus::textChanged(int id, const std::string& before, const std::strin
     around([&] { inner_.textChanged(id, before, after); });
 }
 
+void LiveStatus::textAppended(int id, const std::string& more) {
+    around([&] { inner_.textAppended(id, more); });
+}
+
 void LiveStatus::bitmapChanged(int id, int bitmapId) {
     around([&] {
         inner_.bitmapChanged(id, bitmapId);

@@ -25,6 +25,7 @@ class LiveStatus final : public headless::Observer {
     LiveStatus& operator=(const LiveStatus&) = delete;
 
     void textChanged(int id, const std::string& before, const std::string& after) override;
+    void textAppended(int id, const std::string& more) override;
     void bitmapChanged(int id, int bitmapId) override;
     void posChanged(int id, int pos) override;
     void enabledChanged(int id, bool enabled) override;

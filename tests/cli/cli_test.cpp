@@ -108,6 +108,14 @@ TEST(Cli, AChecksumThatFailsThreeTimesFailsTheUpdate) {
                         "\\r\\ntry the update again."}));
 }
 
+TEST(Cli, AProductThatLeavesWhileItIsCheckedEndsTheRun) {
+    // The click meant for it is dropped; it never comes back.
+    Outcome run = Quill(kFast + "--simulate ota --fault READ_FW_INFO:unplug:1");
+    EXPECT_EQ(run.status, 3) << run.out;
+    EXPECT_EQ(run.outLines().back(), "USB device not found!");
+    EXPECT_TRUE(run.err.empty()) << run.err;
+}
+
 TEST(Cli, TwoTransportFailuresAreRetriedAndTheUpdatePasses) {
     Outcome run = Quill(kFast + "--simulate mask0210 --fault PROGRAM_EF64_MAIN:transport:2");
     EXPECT_EQ(run.status, 0);
@@ -155,6 +163,10 @@ TEST(Cli, BadCommandLinesExit64WithAReasonAndTheUsage) {
           "--headless --simulate ota --fault NOPE:transport",
           "--headless --simulate ota --fault CHECKSUM_EF64_MAIN:melt",
           "--headless --simulate ota --fault CHECKSUM_EF64_MAIN:short:x", "--headless --trace",
+          // Near misses of the help and version options are mistakes too, never a success.
+          "-headless", "-help", "-hx", "-H", "-", "help", "--hel", "--help=1", "--help --bogus",
+          "--version --bogus", "-headless --simulate ota --update",
+          // JSON needs the terminal or the list; a list is no update.
           "--json --simulate ota", "--list --update --headless --simulate ota"}) {
         SCOPED_TRACE(args);
         Outcome run = Quill(args);
@@ -168,13 +180,17 @@ TEST(Cli, BadCommandLinesExit64WithAReasonAndTheUsage) {
 }
 
 TEST(Cli, HelpListsOptionsScenariosAndExitStatuses) {
-    Outcome run = Quill("--help");
-    EXPECT_EQ(run.status, 0);
-    for (const char* text :
-         {"--headless", "--simulate", "--fault", "--update", "--tick-ms", "--trace", "--version",
-          "application-nomatch", "check-condition", "no usable product within 60 ticks", "--json",
-          "--list", "text_bytes"})
-        EXPECT_NE(run.out.find(text), std::string::npos) << text;
+    for (const char* option : {"--help", "-h", "--headless --simulate ota --help"}) {
+        SCOPED_TRACE(option);
+        Outcome run = Quill(option);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(run.err.empty()) << run.err;
+        for (const char* text : {"--headless", "--simulate", "--fault", "--update", "--tick-ms",
+                                 "--trace", "--version", "application-nomatch", "check-condition",
+                                 "no usable product within 60 ticks", "--json", "--list",
+                                 "text_bytes"})
+            EXPECT_NE(run.out.find(text), std::string::npos) << text;
+    }
     Outcome version = Quill("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("quill-pcisp ", 0), 0u);

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs `quill-pcisp --headless --update` on every simulated product with one fault on each
+# command: every kind, once, twice, three times and always. Prints how many runs ended with
+# each exit status; a run still going after TIMEOUT seconds counts as a hang (status 124).
+#   bash scripts/fault-sweep.sh [build/frontend/quill-pcisp]
+# TICK_MS (default 5), JOBS (default 4) and TIMEOUT (default 60) tune it; the status of every
+# run is written to ${OUT:-fault-sweep.txt}.
+set -euo pipefail
+quill=${1:-build/frontend/quill-pcisp}
+out=${OUT:-fault-sweep.txt}
+scenarios="mask0210 mask0110 protect application-old application-current application-new
+application-antique application-nomatch ota"
+commands="MASK_QUERY SELECT_AES_KEY EXECUTE READ_FW_INFO READ_EF32_0_INFO SEND_IMAGE_HEAD
+READ_IMAGE_INFO ERASE_EF64_MAIN ERASE_EF64_INFO CHECKSUM_EF64_MAIN CHECKSUM_EF64_INFO JUMP_EF64
+PROGRAM_EF32_0_MAIN CHECKSUM_EF32_0_MAIN PROGRAM_EF32_INFO CHECKSUM_EF32_INFO JUMP_EF32
+PROGRAM_EF64_MAIN PROGRAM_EF64_INFO"
+kinds="transport check-condition timeout unplug short corrupt"
+
+for s in $scenarios; do
+  for c in $commands; do
+    for k in $kinds; do
+      for n in :1 :2 :3 ""; do echo "$s $c:$k$n"; done
+    done
+  done
+done | xargs -P "${JOBS:-4}" -L 1 bash -c '
+  timeout "$1" "$0" --headless --update --tick-ms "$2" --simulate "$3" --fault "$4" \
+    >/dev/null 2>&1 </dev/null && status=0 || status=$?
+  echo "$3 $4 $status"' "$quill" "${TIMEOUT:-60}" "${TICK_MS:-5}" >"$out"
+echo "$(wc -l <"$out") runs"
+awk '{print $3}' "$out" | sort -n | uniq -c | awk '{printf "status %s: %s\n", $2, $1}'
