@@ -18,8 +18,9 @@ std::string Hex4(std::uint16_t value) {
 }
 
 void PrintText(const ListedProduct& product, std::ostream& out) {
-    out << product.node << "  " << CodeLocationName(product.location) << "  VID:"
-        << Hex4(product.vid) << " PID:" << Hex4(product.pid) << "  SN:" << product.serial << '\n';
+    out << product.node << "  " << CodeLocationName(product.location)
+        << "  VID:" << Hex4(product.vid) << " PID:" << Hex4(product.pid)
+        << "  SN:" << product.serial << '\n';
 }
 
 void PrintJson(const ListedProduct& product, std::ostream& out) {

@@ -43,7 +43,6 @@ TEST(EventPrinter, PrintsLogLinesAndEvents) {
               "== message: Line one, \\r\\nline two.\n");
 }
 
-
 // The text line a JSON event stands for; a text field's exact bytes are in its "_bytes" twin
 // when they are not valid UTF-8.
 std::string TextOf(const nlohmann::json& event, const std::string& key) {
@@ -66,8 +65,7 @@ std::string AsTextLine(const nlohmann::json& event) {
     if (name == "button")
         return std::string("== button: ") + (event.at("enabled") ? "enabled" : "disabled");
     if (name == "message")
-        return "== message: " +
-               platform::terminal::EventPrinter::Escape(TextOf(event, "text"));
+        return "== message: " + platform::terminal::EventPrinter::Escape(TextOf(event, "text"));
     if (name == "log_cleared") return "== log cleared";
     ADD_FAILURE() << "unknown event " << event.dump();
     return {};
@@ -110,10 +108,10 @@ TEST(JsonEventPrinter, EveryLineParsesAndCarriesWhatTheTextFormPrints) {
     }
     EXPECT_EQ(fromJson, Lines(text.str()));
     EXPECT_NE(std::find(fromJson.begin(), fromJson.end(), "SN:QP\xFF\xC3(01"), fromJson.end());
-    EXPECT_NE(json.str().find(
-                  "{\"v\":1,\"event\":\"log\",\"text\":\"SN:QP\xEF\xBF\xBD\xEF\xBF\xBD(01\","
-                  "\"text_bytes\":\"534E3A5150FFC3283031\"}\n"),
-              std::string::npos)
+    EXPECT_NE(
+        json.str().find("{\"v\":1,\"event\":\"log\",\"text\":\"SN:QP\xEF\xBF\xBD\xEF\xBF\xBD(01\","
+                        "\"text_bytes\":\"534E3A5150FFC3283031\"}\n"),
+        std::string::npos)
         << json.str();
     EXPECT_NE(json.str().find(R"({"v":1,"event":"message","text":"Line one, \r\nline two."})"),
               std::string::npos);
@@ -140,8 +138,8 @@ TEST(LiveStatus, RedrawsTheBannerAndProgressAroundUnchangedLines) {
     const std::string frames = status.str();
     // The status is taken away before each printed line and drawn again after it.
     const std::string ready = "Ready [##..................] 1/7";
-    EXPECT_NE(frames.find(erase + ready + erase + "cdb: FF dir=in len=0\n" + ready + erase +
-                          ready + erase),
+    EXPECT_NE(frames.find(erase + ready + erase + "cdb: FF dir=in len=0\n" + ready + erase + ready +
+                          erase),
               std::string::npos)
         << frames;
     EXPECT_EQ(frames.substr(frames.size() - ready.size() - erase.size()), ready + erase);
@@ -160,8 +158,7 @@ TEST(LiveStatus, FormatsTheBar) {
         {9, 7, "Updating... [####################] 9/7"},
         {0, 0, "Updating... [....................] 0/0"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(LiveStatus::Format("Updating...", c.pos, c.high), c.line);
+    for (const Case& c : cases) EXPECT_EQ(LiveStatus::Format("Updating...", c.pos, c.high), c.line);
 }
 
 }  // namespace

@@ -59,15 +59,16 @@ TEST_F(ProductList, AsJsonOneObjectPerProductAndTheOutcome) {
     EXPECT_EQ(frontend::RunList(options, devices, nullptr, out, err), 0);
     std::vector<nlohmann::json> events;
     std::istringstream lines(out.str());
-    for (std::string line; std::getline(lines, line);) events.push_back(nlohmann::json::parse(line));
+    for (std::string line; std::getline(lines, line);)
+        events.push_back(nlohmann::json::parse(line));
     ASSERT_EQ(events.size(), 5u) << out.str();
     EXPECT_EQ(events[0], nlohmann::json::parse(R"({"v":1,"event":"product",
         "location":"Application Code","vid":"6E39","pid":"7C15","serial":"QP2612000001",
         "node":"/dev/sg240"})"));
     EXPECT_EQ(events[2]["serial"], "P\xEF\xBF\xBD");  // U+FFFD for the byte that is not UTF-8
     EXPECT_EQ(events[2]["serial_bytes"], "50FF");
-    EXPECT_EQ(events[4], nlohmann::json::parse(
-                             R"({"v":1,"event":"outcome","status":0,"outcome":"listed"})"));
+    EXPECT_EQ(events[4],
+              nlohmann::json::parse(R"({"v":1,"event":"outcome","status":0,"outcome":"listed"})"));
     expectUntouched();
 }
 
@@ -79,7 +80,9 @@ TEST(ProductListEmpty, NoProductIsStatusThree) {
         options.json = json;
         std::ostringstream out, err;
         EXPECT_EQ(frontend::RunList(options, devices, nullptr, out, err), 3);
-        EXPECT_EQ(out.str(), json ? "{\"v\":1,\"event\":\"outcome\",\"status\":3,\"outcome\":\"no-product\"}\n" : "");
+        EXPECT_EQ(out.str(),
+                  json ? "{\"v\":1,\"event\":\"outcome\",\"status\":3,\"outcome\":\"no-product\"}\n"
+                       : "");
         EXPECT_EQ(err.str(), json ? "" : "quill-pcisp: no product present\n");
     }
     devices.setEnumerationFails(true);

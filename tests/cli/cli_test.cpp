@@ -185,10 +185,10 @@ TEST(Cli, HelpListsOptionsScenariosAndExitStatuses) {
         Outcome run = Quill(option);
         EXPECT_EQ(run.status, 0);
         EXPECT_TRUE(run.err.empty()) << run.err;
-        for (const char* text : {"--headless", "--simulate", "--fault", "--update", "--tick-ms",
-                                 "--trace", "--version", "application-nomatch", "check-condition",
-                                 "no usable product within 60 ticks", "--json", "--list",
-                                 "text_bytes"})
+        for (const char* text :
+             {"--headless", "--simulate", "--fault", "--update", "--tick-ms", "--trace",
+              "--version", "application-nomatch", "check-condition",
+              "no usable product within 60 ticks", "--json", "--list", "text_bytes"})
             EXPECT_NE(run.out.find(text), std::string::npos) << text;
     }
     Outcome version = Quill("--version");
