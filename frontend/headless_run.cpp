@@ -47,7 +47,7 @@ std::optional<int> RunDialog(const Options& options,
                              platform::headless::HeadlessWindowSystem& windows,
                              platform::DeviceSystem& devices, sim::SimulatedDeviceSystem* bus,
                              std::ostream& out, std::ostream& err, bool liveStatus,
-                             const std::function<int()>& statusOtherwise) {
+                             const std::function<int(std::optional<int>)>& exitStatus) {
     windows.setTimerPeriod(options.tickMs);
 
     // What the dialog shows goes out as text lines, with a status line when a person watches
@@ -97,7 +97,7 @@ std::optional<int> RunDialog(const Options& options,
     std::optional<int> status;
     if (driver && driver->outcome()) status = static_cast<int>(*driver->outcome());
     if (json) {
-        int shown = status ? *status : statusOtherwise ? statusOtherwise() : 0;
+        int shown = exitStatus ? exitStatus(status) : status.value_or(0);
         json->outcome(shown, OutcomeName(shown, options.update));
     }
     return status;
@@ -109,12 +109,15 @@ int RunHeadless(const Options& options, platform::DeviceSystem& devices,
     platform::terminal::TerminalWaiter waiter(devices);
     platform::headless::HeadlessWindowSystem windows(&waiter);
 
-    auto otherwise = [&] {
-        if (waiter.quitSignal() != 0) return InterruptStatus(waiter.quitSignal());
+    // An interrupt stops the requests, so an update it cut short reads as interrupted, not as
+    // failed; an outcome it did not change stands.
+    auto exitStatus = [&](std::optional<int> status) {
+        bool cutShort = !status || *status == static_cast<int>(UpdateOutcome::Failed);
+        if (waiter.quitSignal() != 0 && cutShort) return InterruptStatus(waiter.quitSignal());
+        if (status) return *status;
         return options.update ? static_cast<int>(UpdateOutcome::Failed) : 0;
     };
-    auto status = RunDialog(options, windows, devices, bus, out, err, liveStatus, otherwise);
-    return status ? *status : otherwise();
+    return exitStatus(RunDialog(options, windows, devices, bus, out, err, liveStatus, exitStatus));
 }
 
 }  // namespace frontend

@@ -29,12 +29,12 @@ int RunHeadless(const Options& options, platform::DeviceSystem& devices,
 // The run of RunHeadless on a headless host of the caller's, whatever its clock: the events
 // printed on `out`, and with --update the driver that presses "Update F/W". The exit status of
 // the update's outcome or of a bad scenario; nothing when the dialog ended otherwise. With
-// --json the last event is the outcome, whose status for a run that ended otherwise
-// (interrupted, closed) comes from `statusOtherwise`.
+// --json the last event is the outcome, with the exit status `exitStatus` makes of that
+// (RunHeadless counts in an interrupt).
 std::optional<int> RunDialog(const Options& options,
                              platform::headless::HeadlessWindowSystem& windows,
                              platform::DeviceSystem& devices, sim::SimulatedDeviceSystem* bus,
                              std::ostream& out, std::ostream& err, bool liveStatus = false,
-                             const std::function<int()>& statusOtherwise = {});
+                             const std::function<int(std::optional<int>)>& exitStatus = {});
 
 }  // namespace frontend

@@ -32,7 +32,9 @@ struct DiskEntry {
 };
 
 // A device system of simulated disks, each attached and detached at will. Products attach
-// themselves as disks and answer requests; opening is exclusive as on the real platform.
+// themselves as disks and answer requests; opening is exclusive as on the real platform, and,
+// as there, an open fails when the disk on a listed path is no longer the one the last listing
+// showed (another parent identifier). Paths no listing showed open as they are.
 class SimulatedDeviceSystem final : public platform::DeviceSystem {
   public:
     // Attaches a disk at the end of the enumeration order; announces an arrival. A path names
@@ -71,6 +73,8 @@ class SimulatedDeviceSystem final : public platform::DeviceSystem {
     std::set<std::string> open_;
     std::map<std::string, std::size_t> requests_;
     std::map<std::string, std::size_t> opens_;
+    // Path -> parent identifier, as the last listing showed them.
+    std::map<std::string, std::optional<std::string>> listed_;
     Listener listener_;
 };
 

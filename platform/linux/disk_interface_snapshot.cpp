@@ -30,7 +30,7 @@ std::optional<std::string> DiskInterfaceSnapshot::parentDeviceId(std::size_t ind
     return disk ? disk->parentDeviceId : std::nullopt;
 }
 
-std::unique_ptr<DiskInterfaceSet> snapshotDiskInterfaces(udev* context) {
+std::unique_ptr<DiskInterfaceSnapshot> snapshotDiskInterfaces(udev* context) {
     if (context == nullptr) return nullptr;
     UdevEnumeratePtr enumerate(udev_enumerate_new(context));
     if (!enumerate || udev_enumerate_add_match_subsystem(enumerate.get(), "scsi_generic") < 0 ||

@@ -4,21 +4,20 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 
 #include "platform/device_system.h"
+#include "platform/stop_signals.h"
 
 namespace platform::terminal {
 
 namespace {
 
-// Set by the signal handler; the wake-up pipe makes poll() return at once.
-std::atomic<int> gQuitSignal{0};
+// The handler notes the signal; the wake-up pipe makes poll() return at once.
 int gWakeFds[2] = {-1, -1};
 
 void OnSignal(int signal) {
-    gQuitSignal.store(signal);
+    noteStopSignal(signal);
     if (gWakeFds[1] >= 0) {
         char byte = 1;
         [[maybe_unused]] auto n = ::write(gWakeFds[1], &byte, 1);
@@ -29,7 +28,7 @@ void OnSignal(int signal) {
 
 TerminalWaiter::TerminalWaiter(DeviceSystem& devices)
     : devices_(devices), start_(std::chrono::steady_clock::now()) {
-    gQuitSignal.store(0);
+    clearStopSignal();
     if (gWakeFds[0] < 0 && ::pipe(gWakeFds) != 0) gWakeFds[0] = gWakeFds[1] = -1;
     struct sigaction action {};
     action.sa_handler = OnSignal;
@@ -50,11 +49,11 @@ std::uint64_t TerminalWaiter::nowMs() const {
 }
 
 bool TerminalWaiter::quitRequested() const {
-    return gQuitSignal.load() != 0;
+    return stopSignalReceived() != 0;
 }
 
 int TerminalWaiter::quitSignal() const {
-    return gQuitSignal.load();
+    return stopSignalReceived();
 }
 
 void TerminalWaiter::waitUntil(std::uint64_t deadlineMs) {
