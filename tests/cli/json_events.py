@@ -2,6 +2,7 @@
 """--json: every line of whole simulated runs parses as JSON and stands for the same line,
 event and exit status as the text form of the same command."""
 import json
+import signal
 import subprocess
 import sys
 
@@ -86,6 +87,20 @@ compare(fast + ["application-current"], 2, "already-updated")
 compare(fast + ["application-nomatch"], 4, "not-supported")
 compare(fast + ["mask0210", "--fault", "CHECKSUM_EF64_MAIN:check-condition"], 1, "failed")
 compare(fast + ["none"], 3, "no-product")
+
+# An interrupted run still ends with its outcome, the status of the interrupt.
+tool = subprocess.Popen([TOOL, "--headless", "--json", "--tick-ms", "5", "--simulate", "application-old"],
+                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+seen = []
+for line in tool.stdout:
+    seen.append(json.loads(line))
+    if seen[-1] == {"v": 1, "event": "banner", "text": "Ready"}:
+        tool.send_signal(signal.SIGINT)
+        break
+seen += [json.loads(line) for line in tool.stdout]
+status = tool.wait(timeout=60)
+check("interrupted", status == 130 and seen[-1] == {"v": 1, "event": "outcome", "status": 130,
+                                                    "outcome": "interrupted"}, "%d %r" % (status, seen[-1:]))
 
 # --list: the simulated product as a JSON object, then the outcome.
 status, out, err = run(["--list", "--json", "--simulate", "ota"])
