@@ -9,6 +9,7 @@ packages=(
   libudev-dev umockdev libumockdev-dev
   qt6-base-dev fonts-dejavu-core fonts-dejavu-extra
   clang libclang-rt-14-dev
+  help2man man-db dpkg-dev file lintian desktop-file-utils appstream
 )
 
 missing=()
