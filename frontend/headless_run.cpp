@@ -96,6 +96,10 @@ std::optional<int> RunDialog(const Options& options,
 
     std::optional<int> status;
     if (driver && driver->outcome()) status = static_cast<int>(*driver->outcome());
+    // The simulated product is saved however the run ended; a run that succeeded fails when
+    // its product could not be saved.
+    if (!SaveSimulation(options, product, err) && status && (*status == 0 || *status == 2))
+        status = static_cast<int>(UpdateOutcome::Failed);
     if (json) {
         int shown = exitStatus ? exitStatus(status) : status.value_or(0);
         json->outcome(shown, OutcomeName(shown, options.update));

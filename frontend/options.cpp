@@ -52,7 +52,8 @@ std::string ScenarioHelp() {
     }
     text +=
         "\nFaults for --fault CMD:KIND[:COUNT] (COUNT: how many times, default every time):\n"
-        "  CMD   a command name without ISP_CMD_, e.g. CHECKSUM_EF64_MAIN\n"
+        "  CMD   a command name without ISP_CMD_, e.g. CHECKSUM_EF64_MAIN; CMD@N starts at\n"
+        "        its Nth request (COUNT then counts from there)\n"
         "  KIND  transport, check-condition, timeout, unplug, short or corrupt\n";
     return text;
 }
@@ -113,6 +114,11 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
         ->check(CLI::Range(1, 60000))
         ->type_name("N");
     app.add_flag("--trace", options.trace, "with --simulate: print each request to stderr")
+        ->needs(simulate);
+    app.add_option("--simulate-state", options.simulateState,
+                   "with --simulate: load the product from FILE when it exists (else start from "
+                   "SCENARIO) and save it back there when the run ends")
+        ->type_name("FILE")
         ->needs(simulate);
     app.add_flag("--json", options.json,
                  "with --headless or --list: every event as one JSON object per line on stdout");

@@ -15,6 +15,7 @@ struct Options {
     bool update = false;
     int tickMs = 1000;
     bool trace = false;
+    std::optional<std::string> simulateState;  // --simulate-state FILE
     bool json = false;  // events as JSON lines
     bool list = false;  // list the products present and exit
 };

@@ -29,9 +29,14 @@ std::optional<std::string> attribute(const std::string& syspath, const char* nam
     return readSysfsAttribute(syspath + "/" + name);
 }
 
-bool boundToMassStorage(const std::string& usbInterface) {
-    auto driver = readSysfsLinkName(usbInterface + "/driver");
-    return driver && (*driver == "usb-storage" || *driver == "uas");
+bool boundToMassStorage(const char* driver) {
+    if (driver == nullptr) return false;
+    std::string_view name(driver);
+    return name == "usb-storage" || name == "uas";
+}
+
+const char* valueOrNull(const std::optional<std::string>& value) {
+    return value ? value->c_str() : nullptr;
 }
 
 }  // namespace
@@ -78,14 +83,10 @@ std::optional<std::string> DiskIdentityReader::compatibleIdOf(SysfsDevice& scsiG
     SysfsDevice* scsiDevice = ancestor(scsiGeneric, "scsi", "scsi_device");
     if (scsiDevice == nullptr) return std::nullopt;
     auto type = attribute(scsiDevice->syspath, "type");
-    if (!type) return std::nullopt;
-    bool disk = *type == kScsiTypeDisk;
     SysfsDevice* usbInterface = ancestor(scsiGeneric, "usb", "usb_interface");
-    if (usbInterface != nullptr) {
-        return std::string(disk && boundToMassStorage(usbInterface->syspath) ? kUsbStorageDiskId
-                                                                             : kUsbOtherId);
-    }
-    return std::string(disk ? kScsiDiskId : kScsiOtherId);
+    std::optional<std::string> driver;
+    if (usbInterface != nullptr) driver = readSysfsLinkName(usbInterface->syspath + "/driver");
+    return compatibleIdFromSysfs(valueOrNull(type), usbInterface != nullptr, valueOrNull(driver));
 }
 
 std::optional<std::string> DiskIdentityReader::parentIdOf(SysfsDevice& scsiGeneric) {
@@ -99,13 +100,44 @@ std::optional<std::string> DiskIdentityReader::parentIdOf(SysfsDevice& scsiGener
         if (parent == nullptr) return std::nullopt;
         return "SCSI\\" + sysnameOf(parent->syspath);
     }
-    auto vid = attribute(usbDevice->syspath, "idVendor");
-    auto pid = attribute(usbDevice->syspath, "idProduct");
+    std::string port = sysnameOf(usbDevice->syspath);
+    return usbParentIdFromSysfs(valueOrNull(attribute(usbDevice->syspath, "idVendor")),
+                                valueOrNull(attribute(usbDevice->syspath, "idProduct")),
+                                valueOrNull(attribute(usbDevice->syspath, "serial")), port.c_str());
+}
+
+std::optional<std::string_view> trimmedAttribute(const char* value) {
+    if (value == nullptr) return std::nullopt;
+    std::string_view text(value);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::optional<std::string> compatibleIdFromSysfs(const char* scsiType, bool onUsbInterface,
+                                                 const char* usbDriver) {
+    auto type = trimmedAttribute(scsiType);
+    if (!type) return std::nullopt;
+    bool disk = *type == kScsiTypeDisk;
+    if (onUsbInterface)
+        return std::string(disk && boundToMassStorage(usbDriver) ? kUsbStorageDiskId : kUsbOtherId);
+    return std::string(disk ? kScsiDiskId : kScsiOtherId);
+}
+
+std::optional<std::string> usbParentIdFromSysfs(const char* idVendor, const char* idProduct,
+                                                const char* serial, const char* port) {
+    auto vid = trimmedAttribute(idVendor);
+    auto pid = trimmedAttribute(idProduct);
     if (!vid || !pid) return std::nullopt;
     // A device without a serial number is known by its port instead, as its instance identifier
     // then has to be unique some other way.
-    auto serial = attribute(usbDevice->syspath, "serial");
-    std::string instance = serial && !serial->empty() ? *serial : sysnameOf(usbDevice->syspath);
+    auto number = trimmedAttribute(serial);
+    std::string_view instance;
+    if (number && !number->empty()) {
+        instance = *number;
+    } else if (port != nullptr) {
+        instance = port;
+    }
     return formatUsbParentId(*vid, *pid, instance);
 }
 

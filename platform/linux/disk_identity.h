@@ -51,6 +51,18 @@ class DiskIdentityReader {
     std::unordered_map<std::string, std::unique_ptr<SysfsDevice>> devices_;
 };
 
+// The pure part of reading an identity: libudev's values in, discovery's strings out. A null
+// pointer is a value sysfs does not have. Trailing white space of an attribute is dropped.
+std::optional<std::string_view> trimmedAttribute(const char* value);
+// From the SCSI device's type attribute, whether the device sits below a USB interface and the
+// driver bound to that interface; empty without a type.
+std::optional<std::string> compatibleIdFromSysfs(const char* scsiType, bool onUsbInterface,
+                                                 const char* usbDriver);
+// From the USB device's idVendor, idProduct and serial attributes and its sysfs name (its
+// port), which stands in for a missing or blank serial.
+std::optional<std::string> usbParentIdFromSysfs(const char* idVendor, const char* idProduct,
+                                                const char* serial, const char* port);
+
 // USB\VID_vvvv&PID_pppp\serial with uppercase digits, from the idVendor and idProduct
 // attributes as sysfs gives them (four hexadecimal digits, lowercase). Empty when either is
 // not four hexadecimal digits.
