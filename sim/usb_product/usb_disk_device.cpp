@@ -139,6 +139,9 @@ int UsbDiskDevice::run(std::ostream& log) {
     bulkThread_ = std::thread([this, &log] { serveBulk(log); });
 
     int leaveInMs = reconcile(log);
+    // A stop waits for a restart in progress to land, so that the state reported at the end
+    // is where the product runs, not where it was a moment before it restarted.
+    bool stopRequested = false;
     while (!stopping_) {
         int timeout;
         {
@@ -161,7 +164,7 @@ int UsbDiskDevice::run(std::ostream& log) {
                     std::lock_guard lock(mutex_);
                     if (product_) product_->plugIn();
                 } else {
-                    stopping_ = true;
+                    stopRequested = true;
                 }
             }
         }
@@ -174,7 +177,11 @@ int UsbDiskDevice::run(std::ostream& log) {
             std::lock_guard lock(mutex_);
             scheduler_.runDue();
         }
-        if (!stopping_) leaveInMs = reconcile(log);
+        leaveInMs = reconcile(log);
+        if (stopRequested) {
+            std::lock_guard lock(mutex_);
+            if (scheduler_.msUntilNext() < 0 && leaveInMs < 0) stopping_ = true;
+        }
         if (lookForNodes && nodeWatch_->tryWatch()) {
             log << "watching";
             for (const auto& node : nodeWatch_->nodes()) log << ' ' << node;
