@@ -1,12 +1,18 @@
 #include "frontend/headless_run.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "app/quill_pcisp_app.h"
 #include "frontend/simulation.h"
 #include "frontend/update_driver.h"
 #include "platform/headless/headless_window_system.h"
 #include "platform/terminal/event_printer.h"
+#include "platform/terminal/json_event_printer.h"
+#include "platform/terminal/live_status.h"
 #include "platform/terminal/terminal_waiter.h"
 #include "res/embedded_resources.h"
+#include "sim/request_trace.h"
 
 namespace frontend {
 
@@ -16,13 +22,44 @@ int InterruptStatus(int signal) {
     return 128 + signal;
 }
 
+// The name of an exit status in the outcome event.
+std::string_view OutcomeName(int status, bool update) {
+    if (status >= 128) return "interrupted";
+    if (!update) return "closed";
+    switch (static_cast<UpdateOutcome>(status)) {
+        case UpdateOutcome::Complete:
+            return "complete";
+        case UpdateOutcome::Failed:
+            return "failed";
+        case UpdateOutcome::AlreadyUpdated:
+            return "already-updated";
+        case UpdateOutcome::NoProduct:
+            return "no-product";
+        case UpdateOutcome::NotSupported:
+            return "not-supported";
+    }
+    return "failed";
+}
+
 }  // namespace
 
 std::optional<int> RunDialog(const Options& options,
                              platform::headless::HeadlessWindowSystem& windows,
                              platform::DeviceSystem& devices, sim::SimulatedDeviceSystem* bus,
-                             std::ostream& out, std::ostream& err) {
+                             std::ostream& out, std::ostream& err, bool liveStatus,
+                             const std::function<int(std::optional<int>)>& exitStatus) {
     windows.setTimerPeriod(options.tickMs);
+
+    // What the dialog shows goes out as text lines, with a status line when a person watches
+    // a terminal, or as JSON lines.
+    platform::terminal::EventPrinter text(windows, out);
+    std::optional<platform::terminal::JsonEventPrinter> json;
+    std::optional<platform::terminal::LiveStatus> live;
+    platform::headless::Observer* printer = &text;
+    if (options.json)
+        printer = &json.emplace(windows, out);
+    else if (liveStatus)
+        printer = &live.emplace(windows, text, err);
 
     std::shared_ptr<sim::Product> product;
     if (options.scenario && bus != nullptr) {
@@ -30,10 +67,20 @@ std::optional<int> RunDialog(const Options& options,
         if (!started) return kExitBadCommandLine;
         product = *started;
     }
+    if (product && options.trace && (json || live)) {
+        product->trace().setListener([&](const sim::TraceEntry& entry) {
+            if (json) {
+                auto length = std::min<std::size_t>(entry.cdbLength, entry.cdb.size());
+                json->request(std::span(entry.cdb.data(), length), entry.dataIn != 0,
+                              entry.transferLength);
+            } else {
+                live->printLine(sim::formatTraceLine(entry));
+            }
+        });
+    }
     windows.watchDevices(devices);
 
-    platform::terminal::EventPrinter printer(windows, out);
-    windows.addObserver(&printer);
+    windows.addObserver(printer);
     std::unique_ptr<UpdateDriver> driver;
     if (options.update) {
         driver = std::make_unique<UpdateDriver>(windows, err);
@@ -44,6 +91,7 @@ std::optional<int> RunDialog(const Options& options,
     platform::Platform platform{windows, devices, resources};
     CQuillPCISPApp app(platform);
     app.InitInstance();
+    if (live) live->finish();
     out.flush();
 
     std::optional<int> status;
@@ -52,21 +100,28 @@ std::optional<int> RunDialog(const Options& options,
     // its product could not be saved.
     if (!SaveSimulation(options, product, err) && status && (*status == 0 || *status == 2))
         status = static_cast<int>(UpdateOutcome::Failed);
+    if (json) {
+        int shown = exitStatus ? exitStatus(status) : status.value_or(0);
+        json->outcome(shown, OutcomeName(shown, options.update));
+    }
     return status;
 }
 
 int RunHeadless(const Options& options, platform::DeviceSystem& devices,
-                sim::SimulatedDeviceSystem* bus, std::ostream& out, std::ostream& err) {
+                sim::SimulatedDeviceSystem* bus, std::ostream& out, std::ostream& err,
+                bool liveStatus) {
     platform::terminal::TerminalWaiter waiter(devices);
     platform::headless::HeadlessWindowSystem windows(&waiter);
 
-    auto status = RunDialog(options, windows, devices, bus, out, err);
     // An interrupt stops the requests, so an update it cut short reads as interrupted, not as
     // failed; an outcome it did not change stands.
-    bool cutShort = !status || *status == static_cast<int>(UpdateOutcome::Failed);
-    if (waiter.quitSignal() != 0 && cutShort) return InterruptStatus(waiter.quitSignal());
-    if (status) return *status;
-    return options.update ? static_cast<int>(UpdateOutcome::Failed) : 0;
+    auto exitStatus = [&](std::optional<int> status) {
+        bool cutShort = !status || *status == static_cast<int>(UpdateOutcome::Failed);
+        if (waiter.quitSignal() != 0 && cutShort) return InterruptStatus(waiter.quitSignal());
+        if (status) return *status;
+        return options.update ? static_cast<int>(UpdateOutcome::Failed) : 0;
+    };
+    return exitStatus(RunDialog(options, windows, devices, bus, out, err, liveStatus, exitStatus));
 }
 
 }  // namespace frontend

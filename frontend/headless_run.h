@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -19,16 +20,21 @@ namespace frontend {
 
 // Runs the dialog on the terminal in real time until it is closed, interrupted, or (with
 // --update) the update has an outcome. Returns the exit status. With --simulate, `bus` is the
-// simulated device system that `devices` refers to.
+// simulated device system that `devices` refers to. With `liveStatus` (a person watches `out`
+// and `err` on a terminal) a status line on `err` shows the banner and the progress.
 int RunHeadless(const Options& options, platform::DeviceSystem& devices,
-                sim::SimulatedDeviceSystem* bus, std::ostream& out, std::ostream& err);
+                sim::SimulatedDeviceSystem* bus, std::ostream& out, std::ostream& err,
+                bool liveStatus = false);
 
 // The run of RunHeadless on a headless host of the caller's, whatever its clock: the events
 // printed on `out`, and with --update the driver that presses "Update F/W". The exit status of
-// the update's outcome or of a bad scenario; nothing when the dialog ended otherwise.
+// the update's outcome or of a bad scenario; nothing when the dialog ended otherwise. With
+// --json the last event is the outcome, with the exit status `exitStatus` makes of that
+// (RunHeadless counts in an interrupt).
 std::optional<int> RunDialog(const Options& options,
                              platform::headless::HeadlessWindowSystem& windows,
                              platform::DeviceSystem& devices, sim::SimulatedDeviceSystem* bus,
-                             std::ostream& out, std::ostream& err);
+                             std::ostream& out, std::ostream& err, bool liveStatus = false,
+                             const std::function<int(std::optional<int>)>& exitStatus = {});
 
 }  // namespace frontend

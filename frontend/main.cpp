@@ -1,10 +1,13 @@
 // quill-pcisp: the tool's window, or with --headless the same dialog on the terminal. The
 // executable itself links no Qt: the window front-end is a module loaded only for a window.
+#include <unistd.h>
+
 #include <iostream>
 #include <variant>
 
 #include "frontend/headless_run.h"
 #include "frontend/options.h"
+#include "frontend/product_list.h"
 #include "frontend/window_loader.h"
 #include "platform/linux/linux_device_system.h"
 #include "platform/qt/display_check.h"
@@ -15,6 +18,14 @@ int main(int argc, char** argv) {
     if (const int* status = std::get_if<int>(&parsed)) return *status;
     const frontend::Options& options = std::get<frontend::Options>(parsed);
 
+    if (options.list) {
+        if (options.scenario) {
+            sim::SimulatedDeviceSystem bus;
+            return frontend::RunList(options, bus, &bus, std::cout, std::cerr);
+        }
+        platform::linux_backend::LinuxDeviceSystem devices;
+        return frontend::RunList(options, devices, nullptr, std::cout, std::cerr);
+    }
     if (!options.headless) {
         if (options.update) {
             std::cerr << "quill-pcisp: --update runs on the terminal; add --headless\n";
@@ -24,10 +35,13 @@ int main(int argc, char** argv) {
         if (auto status = platform::qt::checkDisplay(false, std::cerr)) return *status;
         return frontend::RunWindowModule(argc, argv, std::cerr);
     }
+    // A person watching the terminal gets a live status line; scripts and pipes get the lines
+    // alone.
+    const bool liveStatus = !options.json && ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO);
     if (options.scenario) {
         sim::SimulatedDeviceSystem bus;
-        return frontend::RunHeadless(options, bus, &bus, std::cout, std::cerr);
+        return frontend::RunHeadless(options, bus, &bus, std::cout, std::cerr, liveStatus);
     }
     platform::linux_backend::LinuxDeviceSystem devices;
-    return frontend::RunHeadless(options, devices, nullptr, std::cout, std::cerr);
+    return frontend::RunHeadless(options, devices, nullptr, std::cout, std::cerr, liveStatus);
 }

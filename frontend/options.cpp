@@ -18,7 +18,15 @@ constexpr const char* kExitStatuses =
     "  3  no usable product within 60 ticks\n"
     "  4  refused: the device's firmware is not supported\n"
     " 64  bad command line\n"
-    "130  interrupted (SIGINT), 143 terminated (SIGTERM)\n";
+    "130  interrupted (SIGINT), 143 terminated (SIGTERM)\n"
+    "Exit status with --list: 0 products listed, 3 none present.\n";
+
+constexpr const char* kJsonEvents =
+    "With --json every line is one JSON object: \"v\" (1) and \"event\", one of log, banner,\n"
+    "message (\"text\"), progress (\"pos\", \"high\"), button (\"enabled\"), log_cleared,\n"
+    "trace (\"cdb\", \"dir\", \"len\"), product (\"node\", \"location\", \"vid\", \"pid\",\n"
+    "\"serial\"), and last outcome (\"status\", \"outcome\"). Bytes that are not UTF-8 read as\n"
+    "U+FFFD, with the exact bytes in hex in the field's \"_bytes\" twin (\"text_bytes\").\n";
 
 // What each scenario's product looks like at start.
 std::string_view Describe(std::string_view scenario) {
@@ -85,7 +93,7 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
     Options options;
     CLI::App app{"Updates the firmware of the product, in a window or on the terminal.",
                  "quill-pcisp"};
-    app.footer(ScenarioHelp() + "\n" + kExitStatuses);
+    app.footer(ScenarioHelp() + "\n" + kExitStatuses + "\n" + kJsonEvents);
     // Help and version only for a command line that is right in every word.
     bool help = false;
     bool version = false;
@@ -112,10 +120,18 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
                    "SCENARIO) and save it back there when the run ends")
         ->type_name("FILE")
         ->needs(simulate);
+    app.add_flag("--json", options.json,
+                 "with --headless or --list: every event as one JSON object per line on stdout");
+    app.add_flag("--list", options.list,
+                 "list the products present (node, code location, USB identity, serial) "
+                 "without sending any command, then exit: 0, or 3 when there is none")
+        ->excludes("--update");
 
     std::string problem = Misread(app, argc, argv);
     try {
         if (problem.empty()) app.parse(argc, argv);
+        if (problem.empty() && options.json && !options.headless && !options.list)
+            throw CLI::ValidationError("--json", "needs --headless or --list");
         if (options.scenario) {
             auto names = sim::scenarioNames();
             if (std::find(names.begin(), names.end(), *options.scenario) == names.end())
@@ -133,7 +149,7 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
     if (!problem.empty()) {
         err << "quill-pcisp: " << problem << "\n"
             << "Usage: quill-pcisp [--headless] [--simulate SCENARIO [--fault CMD:KIND[:COUNT]]... "
-               "[--trace]] [--update] [--tick-ms N]\n"
+               "[--trace]] [--update | --list] [--json] [--tick-ms N]\n"
             << "Try 'quill-pcisp --help' for more.\n";
         return kExitBadCommandLine;
     }

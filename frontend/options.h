@@ -16,6 +16,8 @@ struct Options {
     int tickMs = 1000;
     bool trace = false;
     std::optional<std::string> simulateState;  // --simulate-state FILE
+    bool json = false;                         // events as JSON lines
+    bool list = false;                         // list the products present and exit
 };
 
 inline constexpr int kExitBadCommandLine = 64;

@@ -167,7 +167,9 @@ TEST(Cli, BadCommandLinesExit64WithAReasonAndTheUsage) {
           "--headless --simulate ota --fault READ_FW_INFO@0:unplug",
           // Near misses of the help and version options are mistakes too, never a success.
           "-headless", "-help", "-hx", "-H", "-", "help", "--hel", "--help=1", "--help --bogus",
-          "--version --bogus", "-headless --simulate ota --update"}) {
+          "--version --bogus", "-headless --simulate ota --update",
+          // JSON needs the terminal or the list; a list is no update.
+          "--json --simulate ota", "--list --update --headless --simulate ota"}) {
         SCOPED_TRACE(args);
         Outcome run = Quill(args);
         EXPECT_EQ(run.status, 64);
@@ -185,9 +187,10 @@ TEST(Cli, HelpListsOptionsScenariosAndExitStatuses) {
         Outcome run = Quill(option);
         EXPECT_EQ(run.status, 0);
         EXPECT_TRUE(run.err.empty()) << run.err;
-        for (const char* text : {"--headless", "--simulate", "--fault", "--update", "--tick-ms",
-                                 "--trace", "--version", "application-nomatch", "check-condition",
-                                 "no usable product within 60 ticks"})
+        for (const char* text :
+             {"--headless", "--simulate", "--fault", "--update", "--tick-ms", "--trace",
+              "--version", "application-nomatch", "check-condition",
+              "no usable product within 60 ticks", "--json", "--list", "text_bytes"})
             EXPECT_NE(run.out.find(text), std::string::npos) << text;
     }
     Outcome version = Quill("--version");
@@ -226,6 +229,28 @@ TEST(Cli, AnInterruptEndsTheRunCleanly) {
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status)) << "killed instead of ending";
         EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+    }
+}
+
+// --list names the product from its USB identity: nothing reaches it (the trace stays empty).
+TEST(Cli, ListNamesTheProductAndSendsItNothing) {
+    struct Case {
+        const char* scenario;
+        int status;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"application-old", 0, "  Application Code  VID:6E39 PID:7C15  SN:QP2612000001\n"},
+        {"protect", 0, "  Protect_Code  VID:4D7B PID:1B41  SN:"},
+        {"none", 3, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        Outcome run = Quill(std::string("--list --trace --simulate ") + c.scenario);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.outLines().size(), c.status == 0 ? 1u : 0u) << run.out;
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+        EXPECT_EQ(run.err, c.status == 0 ? "" : "quill-pcisp: no product present\n");
     }
 }
 

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "device/usb_identity.h"
+#include "frontend/options.h"
+#include "platform/device_system.h"
+
+namespace sim {
+class SimulatedDeviceSystem;
+}
+
+namespace frontend {
+
+// A product among the present disks, as its USB identity shows it.
+struct ListedProduct {
+    CodeLocation location;
+    std::uint16_t vid;
+    std::uint16_t pid;
+    std::string serial;
+    std::string node;
+};
+
+// The present disks that discovery takes for the product, from their identifiers alone: no
+// disk is opened and nothing is sent. A disk whose identifiers cannot be read is left out.
+// Empty when the disks cannot be enumerated.
+std::vector<ListedProduct> ListProducts(platform::DeviceSystem& devices);
+
+// "Application Code", "OTA Code", "Protect_Code" or "Mask Code", as the log names them.
+std::string_view CodeLocationName(CodeLocation location);
+
+// --list: prints each product present, one per line (or as JSON events), and returns 0, or 3
+// when there is none. With --simulate, `bus` is the simulated device system `devices` is.
+int RunList(const Options& options, platform::DeviceSystem& devices,
+            sim::SimulatedDeviceSystem* bus, std::ostream& out, std::ostream& err);
+
+}  // namespace frontend
