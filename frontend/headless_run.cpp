@@ -21,7 +21,8 @@ int InterruptStatus(int signal) {
 std::optional<int> RunDialog(const Options& options,
                              platform::headless::HeadlessWindowSystem& windows,
                              platform::DeviceSystem& devices, sim::SimulatedDeviceSystem* bus,
-                             std::ostream& out, std::ostream& err) {
+                             std::ostream& out, std::ostream& err,
+                             std::shared_ptr<sim::Product>* productOut) {
     windows.setTimerPeriod(options.tickMs);
 
     std::shared_ptr<sim::Product> product;
@@ -29,6 +30,7 @@ std::optional<int> RunDialog(const Options& options,
         auto started = StartSimulation(options, *bus, windows, err);
         if (!started) return kExitBadCommandLine;
         product = *started;
+        if (productOut != nullptr) *productOut = product;
     }
     windows.watchDevices(devices);
 

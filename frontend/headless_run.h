@@ -8,6 +8,7 @@
 #include "platform/device_system.h"
 
 namespace sim {
+class Product;
 class SimulatedDeviceSystem;
 }
 
@@ -25,10 +26,12 @@ int RunHeadless(const Options& options, platform::DeviceSystem& devices,
 
 // The run of RunHeadless on a headless host of the caller's, whatever its clock: the events
 // printed on `out`, and with --update the driver that presses "Update F/W". The exit status of
-// the update's outcome or of a bad scenario; nothing when the dialog ended otherwise.
+// the update's outcome or of a bad scenario; nothing when the dialog ended otherwise. The
+// simulated product, if any, is handed to `product`.
 std::optional<int> RunDialog(const Options& options,
                              platform::headless::HeadlessWindowSystem& windows,
                              platform::DeviceSystem& devices, sim::SimulatedDeviceSystem* bus,
-                             std::ostream& out, std::ostream& err);
+                             std::ostream& out, std::ostream& err,
+                             std::shared_ptr<sim::Product>* product = nullptr);
 
 }  // namespace frontend

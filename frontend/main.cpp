@@ -4,6 +4,7 @@
 
 #include "frontend/desktop_run.h"
 #include "frontend/headless_run.h"
+#include "frontend/line_run.h"
 #include "frontend/options.h"
 #include "platform/linux/linux_device_system.h"
 #include "sim/simulated_device_system.h"
@@ -24,6 +25,14 @@ int main(int argc, char** argv) {
         }
         platform::linux_backend::LinuxDeviceSystem devices;
         return frontend::RunDesktop(argc, argv, options, devices, nullptr, std::cerr);
+    }
+    if (options.all) {
+        if (options.scenario) {
+            sim::SimulatedDeviceSystem bus;
+            return frontend::RunLine(options, bus, &bus, std::cout, std::cerr);
+        }
+        platform::linux_backend::LinuxDeviceSystem devices;
+        return frontend::RunLine(options, devices, nullptr, std::cout, std::cerr);
     }
     if (options.scenario) {
         sim::SimulatedDeviceSystem bus;

@@ -111,6 +111,7 @@ void Product::attachAs(CodeLocation location) {
     DiskEntry entry;
     entry.path = options_.diskPath;
     entry.parentDeviceId = parentDeviceId();
+    entry.port = options_.port;
     entry.target = shared_from_this();
     bus_.attach(std::move(entry));
 }
@@ -195,6 +196,9 @@ bool Product::passThrough(platform::PassThroughRequest& request) {
         outcome = Outcome::fail(kInvalidOpcode);
     } else {
         outcome = execute(*command, request, received, false);
+        if (std::uint64_t busy = latencyOf(*command, received.size());
+            busy != 0 && options_.busyWait)
+            options_.busyWait(busy);
     }
 
     if (outcome.failure) {
@@ -245,6 +249,20 @@ Product::Outcome Product::program(std::span<const std::uint8_t> received,
     else
         memory.writeMain(*plain, mode);
     return Outcome::good();
+}
+
+std::uint64_t Product::latencyOf(const IspCommand& command, std::size_t received) const {
+    const OperationLatency& l = options_.latency;
+    if (&command == &ISP_CMD_ERASE_EF64_MAIN) return l.eraseMainMs;
+    if (&command == &ISP_CMD_ERASE_EF64_INFO) return l.eraseInfoMs;
+    if (among(command, {&ISP_CMD_PROGRAM_EF64_MAIN_PROTECT, &ISP_CMD_PROGRAM_EF64_MAIN_MASK_OTA,
+                        &ISP_CMD_PROGRAM_EF64_INFO_PROTECT, &ISP_CMD_PROGRAM_EF64_INFO_MASK_OTA,
+                        &ISP_CMD_PROGRAM_EF32_0_MAIN, &ISP_CMD_PROGRAM_EF32_INFO}))
+        return l.programMsPerKiB * ((received + 1023) / 1024);
+    if (among(command, {&ISP_CMD_CHECKSUM_EF64_MAIN, &ISP_CMD_CHECKSUM_EF64_INFO,
+                        &ISP_CMD_CHECKSUM_EF32_0_MAIN, &ISP_CMD_CHECKSUM_EF32_INFO}))
+        return l.checksumMs;
+    return 0;
 }
 
 Product::Outcome Product::execute(const IspCommand& command,

@@ -13,6 +13,7 @@
 #include "sim/command_identity.h"
 #include "sim/eflash.h"
 #include "sim/fault_injection.h"
+#include "sim/operation_latency.h"
 #include "sim/request_trace.h"
 #include "sim/simulated_device_system.h"
 #include "tools/firmware_layout.h"
@@ -25,6 +26,9 @@ struct ProductOptions {
     std::string otaSerial = "00000000EF32QP01";  // shown by the OTA Code
     std::string diskPath = "sim:/dev/sg240";
     std::uint64_t restartDelayMs = 3000;  // how long a restart keeps it off the bus
+    std::optional<std::string> port;      // the USB port it is plugged into
+    OperationLatency latency;             // none by default
+    BusyWait busyWait;                    // how a latency passes; none: it is not waited
 };
 
 // The product's controller: answers the vendor command set from the code location it runs
@@ -74,6 +78,7 @@ class Product final : public RequestTarget, public std::enable_shared_from_this<
     bool holdsOtaCode() const;
     bool holdsProtectedLoader() const;
 
+    std::uint64_t latencyOf(const IspCommand& command, std::size_t received) const;
     Outcome execute(const IspCommand& command, const platform::PassThroughRequest& request,
                     std::span<const std::uint8_t> received, bool cutShort);
     std::optional<std::vector<std::uint8_t>> decipherReceived(

@@ -97,6 +97,10 @@ DiskIdentity readDiskIdentity(udev_device* scsiGeneric) {
     identity.compatibleId = compatibleIdOf(scsiGeneric);
     identity.hasParent = udev_device_get_parent(scsiGeneric) != nullptr;
     if (identity.hasParent) identity.parentDeviceId = parentIdOf(scsiGeneric);
+    if (udev_device* usb =
+            udev_device_get_parent_with_subsystem_devtype(scsiGeneric, "usb", "usb_device")) {
+        if (const char* name = udev_device_get_sysname(usb)) identity.port = name;
+    }
     return identity;
 }
 

@@ -30,6 +30,11 @@ std::optional<std::string> DiskInterfaceSnapshot::parentDeviceId(std::size_t ind
     return disk ? disk->parentDeviceId : std::nullopt;
 }
 
+std::optional<std::string> DiskInterfaceSnapshot::port(std::size_t index) const {
+    const DiskIdentity* disk = at(index);
+    return disk ? disk->port : std::nullopt;
+}
+
 std::unique_ptr<DiskInterfaceSet> snapshotDiskInterfaces(udev* context) {
     if (context == nullptr) return nullptr;
     UdevEnumeratePtr enumerate(udev_enumerate_new(context));

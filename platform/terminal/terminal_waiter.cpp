@@ -1,11 +1,13 @@
 #include "platform/terminal/terminal_waiter.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 
 #include "platform/device_system.h"
 
@@ -16,6 +18,9 @@ namespace {
 // Set by the signal handler; the wake-up pipe makes poll() return at once.
 std::atomic<int> gQuitSignal{0};
 int gWakeFds[2] = {-1, -1};
+// Waiters of several threads share the handlers: installed by the first, removed by the last.
+std::mutex gInstallMutex;
+int gWaiters = 0;
 
 void OnSignal(int signal) {
     gQuitSignal.store(signal);
@@ -29,8 +34,12 @@ void OnSignal(int signal) {
 
 TerminalWaiter::TerminalWaiter(DeviceSystem& devices)
     : devices_(devices), start_(std::chrono::steady_clock::now()) {
+    std::lock_guard lock(gInstallMutex);
+    if (gWaiters++ != 0) return;
     gQuitSignal.store(0);
-    if (gWakeFds[0] < 0 && ::pipe(gWakeFds) != 0) gWakeFds[0] = gWakeFds[1] = -1;
+    // Non-blocking: with several waiters, another one may have drained it first.
+    if (gWakeFds[0] < 0 && ::pipe2(gWakeFds, O_NONBLOCK | O_CLOEXEC) != 0)
+        gWakeFds[0] = gWakeFds[1] = -1;
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
@@ -39,6 +48,8 @@ TerminalWaiter::TerminalWaiter(DeviceSystem& devices)
 }
 
 TerminalWaiter::~TerminalWaiter() {
+    std::lock_guard lock(gInstallMutex);
+    if (--gWaiters != 0) return;
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);
 }
