@@ -196,8 +196,9 @@ bool Product::passThrough(platform::PassThroughRequest& request) {
         outcome = Outcome::fail(kInvalidOpcode);
     } else {
         outcome = execute(*command, request, received, false);
+        // The eFlash works only for a command it carries out; a refusal comes at once.
         if (std::uint64_t busy = latencyOf(*command, received.size());
-            busy != 0 && options_.busyWait)
+            busy != 0 && !outcome.failure && options_.busyWait)
             options_.busyWait(busy);
     }
 

@@ -26,9 +26,9 @@ struct ProductOptions {
     std::string otaSerial = "00000000EF32QP01";  // shown by the OTA Code
     std::string diskPath = "sim:/dev/sg240";
     std::uint64_t restartDelayMs = 3000;  // how long a restart keeps it off the bus
-    std::optional<std::string> port;      // the USB port it is plugged into
-    OperationLatency latency;             // none by default
-    BusyWait busyWait;                    // how a latency passes; none: it is not waited
+    std::optional<std::string> port = std::nullopt;  // the USB port it is plugged into
+    OperationLatency latency = {};                   // none by default
+    BusyWait busyWait = nullptr;  // how a latency passes; none: it is not waited
 };
 
 // The product's controller: answers the vendor command set from the code location it runs
