@@ -14,5 +14,11 @@ if [ "${QUICK:-0}" != 1 ]; then
   BUILD_DIR=build-asan BUILD_TYPE=Debug bash scripts/build.sh -DQUILL_SANITIZE=ON
   ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
     ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+  # Line mode runs dialogs on many threads: its tests built with ThreadSanitizer, that
+  # executable only.
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+  ninja -C build-tsan quill_line_tests
+  TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/line/quill_line_tests
   FUZZ_RUNS=${FUZZ_RUNS:-20000} bash scripts/fuzz.sh
 fi
