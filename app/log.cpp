@@ -1,16 +1,13 @@
 #include "app/quill_pcisp_dlg.h"
 
+// Each line is added at the end of the edit's text; the text before it is left as it is.
 void CQuillPCISPDlg::LogAppend(std::string line) {
-    std::string text = m_LogEdit.GetWindowText();
-    text += line;
-    text += "\r\n";
-    m_LogEdit.SetWindowText(text);
+    line += "\r\n";
+    m_LogEdit.AppendWindowText(line);
     m_LogEdit.LineScroll(m_LogEdit.GetLineCount());
 }
 
 void CQuillPCISPDlg::TraceAppend(std::string line) {
-    std::string text = m_TraceEdit.GetWindowText();
-    text += line;
-    text += "\r\n";
-    m_TraceEdit.SetWindowText(text);
+    line += "\r\n";
+    m_TraceEdit.AppendWindowText(line);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <streambuf>
 
 #include "app/quill_pcisp_dlg.h"
 #include "platform/headless/headless_window_system.h"
@@ -8,6 +9,13 @@
 #include "sim/simulated_device_system.h"
 
 namespace bench {
+
+// An output stream that keeps nothing: the printer's own work without a terminal behind it.
+class Discard final : public std::streambuf {
+  protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
 
 // The dialog on the headless host in virtual time, with the embedded images.
 struct BenchDialog {

@@ -1,26 +1,42 @@
-// The log is rewritten whole on every append: how the cost grows with the log's length.
+// One log append at a given log length, side by side: the append the dialog makes, and the
+// whole-text rewrite it made before (text read, extended, set again), on each host: the
+// headless window and the terminal (headless window and event printer). The Qt window's are in
+// window_log_append_bench.cpp.
 #include <benchmark/benchmark.h>
+
+#include <ostream>
 
 #include "app/quill_pcisp_dlg.h"
 #include "bench/bench_dialog.h"
+#include "bench/log_appends.h"
+#include "platform/terminal/event_printer.h"
+#include "res/resource.h"
 
 namespace {
 
-void BM_LogAppend(benchmark::State& state) {
+void Headless(benchmark::State& state, bool wholeText) {
     bench::BenchDialog b;
     b.start();
-    const auto lines = static_cast<int>(state.range(0));
-    b.dlg->OnClear();
-    for (int i = 0; i < lines; ++i) b.dlg->LogAppend("SendSCSICommand FAIL : >0x2<");
-    const std::string before = b.dlg->m_LogEdit.GetWindowText();
-    for (auto _ : state) {
-        b.dlg->LogAppend("Updat FW.... Update complete !!");
-        state.PauseTiming();
-        b.dlg->m_LogEdit.SetWindowText(before);
-        state.ResumeTiming();
-    }
-    state.SetLabel(std::to_string(lines) + " lines before");
+    bench::RunAppends(state, *b.dlg, wholeText);
 }
-BENCHMARK(BM_LogAppend)->Arg(0)->Arg(100)->Arg(1000)->Arg(10000);
+
+void Terminal(benchmark::State& state, bool wholeText) {
+    bench::BenchDialog b;
+    bench::Discard sink;
+    std::ostream out(&sink);
+    platform::terminal::EventPrinter printer(b.windows, out);
+    b.windows.addObserver(&printer);
+    b.start();
+    bench::RunAppends(state, *b.dlg, wholeText);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000);
+}
+
+BENCHMARK_CAPTURE(Headless, append, false)->Apply(Sizes);
+BENCHMARK_CAPTURE(Headless, whole_text, true)->Apply(Sizes);
+BENCHMARK_CAPTURE(Terminal, append, false)->Apply(Sizes);
+BENCHMARK_CAPTURE(Terminal, whole_text, true)->Apply(Sizes);
 
 }  // namespace

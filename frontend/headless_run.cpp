@@ -58,8 +58,11 @@ int RunHeadless(const Options& options, platform::DeviceSystem& devices,
     platform::headless::HeadlessWindowSystem windows(&waiter);
 
     auto status = RunDialog(options, windows, devices, bus, out, err);
+    // An interrupt stops the requests, so an update it cut short reads as interrupted, not as
+    // failed; an outcome it did not change stands.
+    bool cutShort = !status || *status == static_cast<int>(UpdateOutcome::Failed);
+    if (waiter.quitSignal() != 0 && cutShort) return InterruptStatus(waiter.quitSignal());
     if (status) return *status;
-    if (waiter.quitSignal() != 0) return InterruptStatus(waiter.quitSignal());
     return options.update ? static_cast<int>(UpdateOutcome::Failed) : 0;
 }
 

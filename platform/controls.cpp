@@ -24,6 +24,10 @@ void CWnd::SetWindowText(const std::string& text) {
     if (auto* h = host()) h->setText(id_, text);
 }
 
+void CWnd::AppendWindowText(const std::string& more) {
+    if (auto* h = host()) h->appendText(id_, more);
+}
+
 std::string CWnd::GetWindowText() const {
     auto* h = host();
     return h ? h->text(id_) : std::string();

@@ -15,6 +15,8 @@ class CWnd {
     bool IsWindowEnabled() const;
     void SetWindowText(const std::string& text);
     std::string GetWindowText() const;
+    // The window text followed by more; the text before it is not read or rewritten.
+    void AppendWindowText(const std::string& more);
     void Invalidate(bool erase = true);
 
   protected:

@@ -26,6 +26,9 @@ class WindowHost {
 
     virtual std::string text(int id) const = 0;
     virtual void setText(int id, const std::string& text) = 0;
+    // Adds text at the end of a control's text: afterwards text(id) is the old text followed by
+    // this one, exactly as setText(id, text(id) + more) leaves it, without rewriting the whole.
+    virtual void appendText(int id, const std::string& more) = 0;
     virtual void enable(int id, bool enabled) = 0;
     virtual bool isEnabled(int id) const = 0;
     // The only picture of a bitmap button, in every button state.

@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test: the test suites, the same suites
 # built with AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded run of each fuzzer.
-# QUICK=1 runs the plain suites only.
+# QUICK=1 runs the plain suites only. A suite that is skipped fails the run unless
+# QUILL_ALLOW_SKIP=1 says the skip is intended.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 export TMPDIR=/tmp
 
 bash scripts/build.sh
-ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j "$(nproc)"
+bash scripts/ctest-no-skips.sh --test-dir "${BUILD_DIR:-build}" --output-on-failure -j "$(nproc)"
 
 if [ "${QUICK:-0}" != 1 ]; then
   BUILD_DIR=build-asan BUILD_TYPE=Debug bash scripts/build.sh -DQUILL_SANITIZE=ON
   ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
-    ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+    bash scripts/ctest-no-skips.sh --test-dir build-asan --output-on-failure -j "$(nproc)"
   # Line mode runs dialogs on many threads: its tests built with ThreadSanitizer, that
   # executable only.
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

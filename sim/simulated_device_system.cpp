@@ -118,7 +118,11 @@ std::unique_ptr<platform::DiskInterfaceSet> SimulatedDeviceSystem::presentDiskIn
     std::lock_guard lock(mutex_);
     if (enumerationFails_) return nullptr;
     std::vector<DiskEntry> entries;
-    for (const Slot& s : slots_) entries.push_back(s.entry);
+    listed_.clear();
+    for (const Slot& s : slots_) {
+        entries.push_back(s.entry);
+        listed_[s.entry.path] = s.entry.parentDeviceId;
+    }
     return std::make_unique<Snapshot>(std::move(entries));
 }
 
@@ -126,6 +130,8 @@ platform::DeviceHandle SimulatedDeviceSystem::open(const std::string& path) {
     std::lock_guard lock(mutex_);
     const Slot* slot = findSlot(path);
     if (slot == nullptr || !slot->entry.openable || open_.count(path) != 0) return {};
+    auto listed = listed_.find(path);
+    if (listed != listed_.end() && listed->second != slot->entry.parentDeviceId) return {};
     open_.insert(path);
     ++opens_[path];
     return platform::DeviceHandle(std::make_unique<Connection>(*this, path, slot->generation));

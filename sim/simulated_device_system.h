@@ -34,7 +34,9 @@ struct DiskEntry {
 };
 
 // A device system of simulated disks, each attached and detached at will. Products attach
-// themselves as disks and answer requests; opening is exclusive as on the real platform.
+// themselves as disks and answer requests; opening is exclusive as on the real platform, and,
+// as there, an open fails when the disk on a listed path is no longer the one the last listing
+// showed (another parent identifier). Paths no listing showed open as they are.
 // Safe to use from several threads: the listener is called on the thread that attached or
 // detached the disk, with no lock held, and requests reach their target outside the lock.
 class SimulatedDeviceSystem final : public platform::DeviceSystem {
@@ -85,6 +87,8 @@ class SimulatedDeviceSystem final : public platform::DeviceSystem {
     std::set<std::string> open_;
     std::map<std::string, std::size_t> requests_;
     std::map<std::string, std::size_t> opens_;
+    // Path -> parent identifier, as the last listing showed them.
+    std::map<std::string, std::optional<std::string>> listed_;
     Listener listener_;
 };
 

@@ -327,3 +327,34 @@ TEST(SerialLine, IsBoundedToTheLineBufferAtACharacterBoundary) {
 }
 
 }  // namespace
+
+namespace {
+
+// The found product leaves and a disk takes its path before any listing has seen it: an open
+// of the path reaches the newcomer only when it is the disk the listing showed there.
+TEST(DiscoveryThenNewcomer, OnlyTheListedDiskOpensOnItsPath) {
+    struct Case {
+        const char* name;
+        std::string newcomer;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"AnotherMakersStick", "USB\\VID_0781&PID_5581\\STICK", false},
+        {"AnotherUnitOfTheProduct", "USB\\VID_6E39&PID_7C15\\QP0000000002", false},
+        {"TheProductAgain", kApp, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogFixture f;
+        f.devices.attach(Disk(kApp), false);
+        CQuillPCISPDlg& dlg = f.start();
+        ASSERT_EQ(dlg.m_bDeviceFound, 1);
+        std::size_t opens = f.devices.openCount(dlg.m_szDevicePath);
+        f.devices.detach(dlg.m_szDevicePath, false);
+        f.devices.attach(Disk(c.newcomer), false);
+
+        EXPECT_EQ(dlg.GetPlatform().devices.open(dlg.m_szDevicePath).valid(), c.opens);
+        EXPECT_EQ(f.devices.openCount(dlg.m_szDevicePath), opens + (c.opens ? 1 : 0));
+    }
+}
+
+}  // namespace

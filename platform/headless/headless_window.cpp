@@ -5,6 +5,7 @@
 
 #include "platform/cdialog.h"
 #include "platform/headless/headless_window_system.h"
+#include "platform/log_text.h"
 
 namespace platform::headless {
 
@@ -16,6 +17,7 @@ HeadlessWindow::HeadlessWindow(HeadlessWindowSystem& system, CDialog& dialog,
         ControlState state;
         state.cls = c.cls;
         state.text = std::string(c.caption);
+        state.lines = EditLineCount(state.text);
         state.enabled = (c.style & kDisabled) == 0;
         state.visible = (c.style & kHidden) == 0;
         state.rect = c.rect;
@@ -49,8 +51,18 @@ void HeadlessWindow::setText(int id, const std::string& text) {
     if (c == nullptr) return;
     std::string before = std::move(c->text);
     c->text = text;
-    if (c->firstVisibleLine >= lineCount(id)) c->firstVisibleLine = lineCount(id) - 1;
+    c->lines = EditLineCount(c->text);
+    if (c->firstVisibleLine >= c->lines) c->firstVisibleLine = c->lines - 1;
     system_.notify([&](Observer& o) { o.textChanged(id, before, c->text); });
+}
+
+void HeadlessWindow::appendText(int id, const std::string& more) {
+    ControlState* c = find(id);
+    if (c == nullptr || more.empty()) return;
+    // Lines are only added, so the first visible line stays where it is.
+    c->lines += EditLinesAdded(c->text, more);
+    c->text += more;
+    system_.notify([&](Observer& o) { o.textAppended(id, more); });
 }
 
 void HeadlessWindow::enable(int id, bool enabled) {
@@ -97,12 +109,7 @@ int HeadlessWindow::pos(int id) const {
 
 int HeadlessWindow::lineCount(int id) const {
     const ControlState* c = find(id);
-    if (c == nullptr) return 0;
-    int lines = 1;
-    for (std::size_t at = c->text.find("\r\n"); at != std::string::npos;
-         at = c->text.find("\r\n", at + 2))
-        ++lines;
-    return lines;
+    return c ? c->lines : 0;
 }
 
 void HeadlessWindow::lineScroll(int id, int lines) {

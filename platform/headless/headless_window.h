@@ -23,6 +23,7 @@ struct ControlState {
     DlgRect rect{};
     int bitmap = 0;
     int low = 0, high = 100, pos = 0;
+    int lines = 1;  // as an edit counts them: CR LF pairs plus one
     int firstVisibleLine = 0;
     int invalidations = 0;
 };
@@ -57,6 +58,7 @@ class HeadlessWindow final : public WindowHost {
     // WindowHost
     std::string text(int id) const override;
     void setText(int id, const std::string& text) override;
+    void appendText(int id, const std::string& more) override;
     void enable(int id, bool enabled) override;
     bool isEnabled(int id) const override;
     void setBitmap(int id, int bitmapId) override;

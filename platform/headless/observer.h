@@ -10,6 +10,9 @@ class Observer {
     virtual ~Observer() = default;
     virtual void textChanged(int /*id*/, const std::string& /*before*/,
                              const std::string& /*after*/) {}
+    // Text added at the end of a control's text (the text before it is unchanged). Every
+    // observer of text changes needs both this and textChanged.
+    virtual void textAppended(int /*id*/, const std::string& /*more*/) {}
     virtual void bitmapChanged(int /*id*/, int /*bitmapId*/) {}
     virtual void posChanged(int /*id*/, int /*pos*/) {}
     virtual void enabledChanged(int /*id*/, bool /*enabled*/) {}

@@ -35,7 +35,7 @@ std::optional<std::string> DiskInterfaceSnapshot::port(std::size_t index) const 
     return disk ? disk->port : std::nullopt;
 }
 
-std::unique_ptr<DiskInterfaceSet> snapshotDiskInterfaces(udev* context) {
+std::unique_ptr<DiskInterfaceSnapshot> snapshotDiskInterfaces(udev* context) {
     if (context == nullptr) return nullptr;
     UdevEnumeratePtr enumerate(udev_enumerate_new(context));
     if (!enumerate || udev_enumerate_add_match_subsystem(enumerate.get(), "scsi_generic") < 0 ||

@@ -22,6 +22,8 @@ class DiskInterfaceSnapshot final : public DiskInterfaceSet {
     std::optional<std::string> parentDeviceId(std::size_t index) const override;
     std::optional<std::string> port(std::size_t index) const override;
 
+    const std::vector<DiskIdentity>& disks() const { return disks_; }
+
   private:
     const DiskIdentity* at(std::size_t index) const;
 
@@ -29,6 +31,6 @@ class DiskInterfaceSnapshot final : public DiskInterfaceSet {
 };
 
 // Lists the scsi_generic devices in sysfs order. Null when the list cannot be read.
-std::unique_ptr<DiskInterfaceSet> snapshotDiskInterfaces(udev* context);
+std::unique_ptr<DiskInterfaceSnapshot> snapshotDiskInterfaces(udev* context);
 
 }  // namespace platform::linux_backend

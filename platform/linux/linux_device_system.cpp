@@ -9,6 +9,7 @@
 
 #include "platform/linux/disk_interface_snapshot.h"
 #include "platform/linux/hotplug_monitor.h"
+#include "platform/linux/node_check.h"
 #include "platform/linux/open_failure.h"
 #include "platform/linux/sg_connection.h"
 
@@ -27,6 +28,10 @@ int openWithSystemCall(const char* path, int flags) {
     return ::open(path, flags);
 }
 
+int statWithSystemCall(int fd, struct stat* status) {
+    return ::fstat(fd, status);
+}
+
 void writeToStandardError(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
 }
@@ -36,10 +41,12 @@ void writeToStandardError(const std::string& line) {
 LinuxDeviceSystem::LinuxDeviceSystem(LinuxDeviceSystemOptions options)
     : options_(std::move(options)), udev_(udev_new()) {
     if (!options_.openNode) options_.openNode = openWithSystemCall;
+    if (!options_.statNode) options_.statNode = statWithSystemCall;
     if (!options_.diagnostics) options_.diagnostics = writeToStandardError;
     EventSource source = ::access(options_.udevControlPath.c_str(), F_OK) == 0
                              ? EventSource::Udev
                              : EventSource::Kernel;
+    if (!options_.monitorEvents) return;
     monitor_ = HotplugMonitor::create(udev_.get(), source);
     if (!monitor_) options_.diagnostics("quill-pcisp: cannot listen for device arrivals");
 }
@@ -47,7 +54,16 @@ LinuxDeviceSystem::LinuxDeviceSystem(LinuxDeviceSystemOptions options)
 LinuxDeviceSystem::~LinuxDeviceSystem() = default;
 
 std::unique_ptr<DiskInterfaceSet> LinuxDeviceSystem::presentDiskInterfaces() {
-    return snapshotDiskInterfaces(udev_.get());
+    auto snapshot = snapshotDiskInterfaces(udev_.get());
+    // A listing that failed tells nothing new: what the last one found stays, and every open
+    // still checks the node against it.
+    if (!snapshot) return nullptr;
+    listed_.clear();
+    for (const DiskIdentity& disk : snapshot->disks()) {
+        if (disk.interfacePath && disk.parentDeviceId)
+            listed_[*disk.interfacePath] = *disk.parentDeviceId;
+    }
+    return snapshot;
 }
 
 DeviceHandle LinuxDeviceSystem::open(const std::string& path) {
@@ -57,9 +73,23 @@ DeviceHandle LinuxDeviceSystem::open(const std::string& path) {
         options_.diagnostics(describeOpenFailure(path, error));
         return {};
     }
+    struct stat node {};
+    if (options_.statNode(fd.get(), &node) != 0) {
+        int error = errno;
+        options_.diagnostics(describeOpenFailure(path, error));
+        return {};
+    }
+    auto listed = listed_.find(path);
+    NodeCheck check =
+        checkNode(udev_.get(), node.st_mode, node.st_rdev,
+                  listed == listed_.end() ? std::nullopt : std::optional(listed->second));
+    if (check != NodeCheck::Same) {
+        options_.diagnostics(describeRefusedNode(path, check));
+        return {};
+    }
     int status = ::fcntl(fd.get(), F_GETFL);
     if (status >= 0) ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK);
-    return DeviceHandle(std::make_unique<SgConnection>(std::move(fd)));
+    return DeviceHandle(std::make_unique<SgConnection>(std::move(fd), path, options_.diagnostics));
 }
 
 int LinuxDeviceSystem::eventFd() const {

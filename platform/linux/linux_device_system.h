@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -14,14 +17,25 @@ class HotplugMonitor;
 struct LinuxDeviceSystemOptions {
     // Opens a device node: returns the descriptor, or -1 with errno set. Defaults to open(2).
     std::function<int(const char* path, int flags)> openNode;
-    // Receives one line, without a newline, for each failed open. Defaults to standard error.
+    // Tells what an open descriptor refers to: returns 0, or -1 with errno set. Defaults to
+    // fstat(2).
+    std::function<int(int fd, struct stat* status)> statNode;
+    // Receives one line, without a newline, for each failed open and each request that fails
+    // in the transport. Defaults to standard error.
     std::function<void(const std::string& line)> diagnostics;
     // Present while a udev daemon runs; events then come from it, otherwise from the kernel.
     std::string udevControlPath = "/run/udev/control";
+    // False: no event monitor at all, as on a system where it cannot be set up.
+    bool monitorEvents = true;
 };
 
 // The real hardware: SCSI generic devices found with libudev, opened exclusively and driven
 // with SG_IO; arrivals and removals heard on a udev monitor.
+//
+// A node number is handed out again as soon as its device leaves, so the device behind a path
+// can change between the listing that found it and a later open, events or not. Each open
+// therefore checks, on the opened descriptor, that the node still belongs to the device the
+// last listing found under that path (same USB identity and serial), and fails otherwise.
 class LinuxDeviceSystem final : public DeviceSystem {
   public:
     explicit LinuxDeviceSystem(LinuxDeviceSystemOptions options = {});
@@ -40,6 +54,8 @@ class LinuxDeviceSystem final : public DeviceSystem {
     UdevPtr udev_;
     std::unique_ptr<HotplugMonitor> monitor_;
     Listener listener_;
+    // Path -> parent identifier, as the last listing read them.
+    std::map<std::string, std::string> listed_;
 };
 
 }  // namespace platform::linux_backend

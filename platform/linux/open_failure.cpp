@@ -27,4 +27,29 @@ std::string describeOpenFailure(const std::string& path, int error) {
     return "quill-pcisp: " + path + ": " + reason;
 }
 
+std::string describeRefusedNode(const std::string& path, NodeCheck check) {
+    std::string reason;
+    switch (check) {
+        case NodeCheck::Same:
+            reason = "the device found there";
+            break;
+        case NodeCheck::NotListed:
+            reason =
+                "no device was found there when the devices were last listed; nothing was sent";
+            break;
+        case NodeCheck::NotADevice:
+            reason = "not a device node; nothing was sent";
+            break;
+        case NodeCheck::Gone:
+            reason = "the device is gone";
+            break;
+        case NodeCheck::OtherDevice:
+            reason =
+                "another device has taken this node since the product was found there; nothing "
+                "was sent to it";
+            break;
+    }
+    return "quill-pcisp: " + path + ": " + reason;
+}
+
 }  // namespace platform::linux_backend

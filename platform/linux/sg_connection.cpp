@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/linux/request_failure.h"
+#include "platform/stop_signals.h"
+
 namespace platform::linux_backend {
 
 namespace {
@@ -23,6 +26,11 @@ unsigned timeoutMs(std::uint32_t seconds) {
 }
 
 }  // namespace
+
+bool SgConnection::fail(const std::string& line) {
+    if (diagnostics_) diagnostics_(line);
+    return false;
+}
 
 bool SgConnection::passThrough(PassThroughRequest& request) {
     request.scsiStatus = 0;
@@ -46,11 +54,20 @@ bool SgConnection::passThrough(PassThroughRequest& request) {
     header.sbp = request.sense.data();
     header.timeout = timeoutMs(request.timeOutValue);
 
+    if (int signal = stopSignalReceived()) return fail(describeStopped(path_, signal));
+    if (interrupted_) return fail(describeAfterInterruptedRequest(path_));
     int result;
-    do {
+    int error;
+    {
+        SignalsHeld held;
         result = ::ioctl(fd_.get(), SG_IO, &header);
-    } while (result < 0 && errno == EINTR);
-    if (result < 0) return false;
+        error = errno;
+    }
+    if (result < 0) {
+        // An interrupted SG_IO leaves its request with the kernel, which may still send it.
+        if (error == EINTR) interrupted_ = true;
+        return fail(describeFailedCall(path_, error));
+    }
 
     request.scsiStatus =
         header.status != 0 ? header.status : static_cast<std::uint8_t>(header.masked_status << 1);
@@ -59,7 +76,9 @@ bool SgConnection::passThrough(PassThroughRequest& request) {
         auto moved = std::clamp<std::int64_t>(header.dxfer_len - resid, 0, header.dxfer_len);
         request.bytesTransferred = static_cast<std::uint32_t>(moved);
     }
-    return header.host_status == 0 && (header.driver_status & ~kDriverSense) == 0;
+    if (header.host_status != 0 || (header.driver_status & ~kDriverSense) != 0)
+        return fail(describeTransportStatus(path_, header.host_status, header.driver_status));
+    return true;
 }
 
 }  // namespace platform::linux_backend

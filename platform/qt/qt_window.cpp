@@ -14,6 +14,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 
@@ -81,8 +83,9 @@ void QtWindow::buildControls() {
                 dispatch({MessageKind::Command, id});
             });
         } else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) {
-            connect(edit, &QPlainTextEdit::textChanged, this, [this, id, edit] {
-                if (!settingText_) controls_[id].text = fromDisplay(edit->toPlainText());
+            // Marked only: the text is read back when asked for, not copied on every change.
+            connect(edit, &QPlainTextEdit::textChanged, this, [this, id] {
+                if (!settingText_) controls_[id].edited = true;
             });
         } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
             connect(line, &QLineEdit::textEdited, this,
@@ -131,13 +134,23 @@ void QtWindow::dispatch(const Message& message) {
 
 std::string QtWindow::text(int id) const {
     const Control* c = find(id);
-    return c ? c->text : std::string();
+    if (c == nullptr) return std::string();
+    readBack(*c);
+    return c->text;
+}
+
+void QtWindow::readBack(const Control& c) {
+    if (!c.edited) return;
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(c.widget))
+        c.text = fromDisplay(edit->toPlainText());
+    c.edited = false;
 }
 
 void QtWindow::setText(int id, const std::string& text) {
     Control* c = find(id);
     if (c == nullptr) return;
     c->text = text;
+    c->edited = false;
     settingText_ = true;
     if (auto* edit = qobject_cast<QPlainTextEdit*>(c->widget)) {
         edit->setPlainText(toDisplay(text));
@@ -148,6 +161,33 @@ void QtWindow::setText(int id, const std::string& text) {
     } else if (auto* button = qobject_cast<QAbstractButton*>(c->widget)) {
         button->setText(toDisplay(text));
     }
+    settingText_ = false;
+}
+
+void QtWindow::appendText(int id, const std::string& more) {
+    Control* c = find(id);
+    if (c == nullptr || more.empty()) return;
+    auto* edit = qobject_cast<QPlainTextEdit*>(c->widget);
+    // A CR ending the shown text and a line end starting more are one line end of the whole
+    // text; in two insertions the document would take them for two. Such a join, and the
+    // one-line controls, take the whole text again.
+    readBack(*c);
+    const bool joinsLineEnd = !c->text.empty() && c->text.back() == '\r' &&
+                              (more.front() == '\n' || more.starts_with("\r\n"));
+    if (edit == nullptr || joinsLineEnd) {
+        setText(id, c->text + more);
+        return;
+    }
+    c->text += more;
+    settingText_ = true;
+    QTextDocument* document = edit->document();
+    // As a whole-text set does, the insertion leaves no undo history behind.
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    QTextCursor end(document);
+    end.movePosition(QTextCursor::End);
+    end.insertText(toDisplay(more));
+    document->setUndoRedoEnabled(undo);
     settingText_ = false;
 }
 

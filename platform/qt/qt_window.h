@@ -41,6 +41,7 @@ class QtWindow final : public QDialog, public WindowHost {
     // WindowHost
     std::string text(int id) const override;
     void setText(int id, const std::string& text) override;
+    void appendText(int id, const std::string& more) override;
     void enable(int id, bool enabled) override;
     bool isEnabled(int id) const override;
     void setBitmap(int id, int bitmapId) override;
@@ -80,7 +81,9 @@ class QtWindow final : public QDialog, public WindowHost {
     struct Control {
         const ControlTemplate* tmpl;
         QWidget* widget;
-        std::string text;  // exactly as set, line ends included
+        mutable std::string text;  // exactly as set, line ends included
+        // The user edited the widget since: text is read back from it when next asked for.
+        mutable bool edited = false;
     };
 
     void buildControls();
@@ -89,6 +92,8 @@ class QtWindow final : public QDialog, public WindowHost {
     bool handleKey(int key);
     Control* find(int id);
     const Control* find(int id) const;
+    // Takes the text back from the widget when the user edited it.
+    static void readBack(const Control& c);
 
     QtWindowSystem& system_;
     CDialog& dialog_;

@@ -1,5 +1,4 @@
 #include "platform/terminal/event_printer.h"
-#include "platform/log_text.h"
 
 #include "platform/headless/headless_window_system.h"
 #include "res/resource.h"
@@ -20,8 +19,17 @@ std::string EventPrinter::Escape(const std::string& text) {
     return escaped;
 }
 
-void EventPrinter::printLines(const std::string& text) {
-    for (const std::string& line : SplitCrLfLines(text)) out_ << line << '\n';
+void EventPrinter::printLines(std::string_view text) {
+    // The lines as SplitCrLfLines gives them, written straight from the text.
+    std::size_t start = 0;
+    for (std::size_t end = text.find("\r\n"); end != std::string_view::npos;
+         end = text.find("\r\n", start)) {
+        out_.write(text.data() + start, static_cast<std::streamsize>(end - start)).put('\n');
+        start = end + 2;
+    }
+    if (start < text.size())
+        out_.write(text.data() + start, static_cast<std::streamsize>(text.size() - start))
+            .put('\n');
     out_.flush();
 }
 
@@ -33,6 +41,10 @@ void EventPrinter::textChanged(int id, const std::string& before, const std::str
     }
     out_ << "== log cleared\n";
     printLines(after);
+}
+
+void EventPrinter::textAppended(int id, const std::string& more) {
+    if (id == IDC_LOG) printLines(more);
 }
 
 void EventPrinter::bitmapChanged(int id, int bitmapId) {

@@ -2,6 +2,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "platform/headless/observer.h"
 
@@ -19,6 +20,7 @@ class EventPrinter final : public headless::Observer {
         : windows_(windows), out_(out) {}
 
     void textChanged(int id, const std::string& before, const std::string& after) override;
+    void textAppended(int id, const std::string& more) override;
     void bitmapChanged(int id, int bitmapId) override;
     void posChanged(int id, int pos) override;
     void enabledChanged(int id, bool enabled) override;
@@ -28,7 +30,7 @@ class EventPrinter final : public headless::Observer {
     static std::string Escape(const std::string& text);
 
   private:
-    void printLines(const std::string& text);
+    void printLines(std::string_view text);
 
     headless::HeadlessWindowSystem& windows_;
     std::ostream& out_;

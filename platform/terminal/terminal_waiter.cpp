@@ -5,25 +5,24 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <mutex>
 
 #include "platform/device_system.h"
+#include "platform/stop_signals.h"
 
 namespace platform::terminal {
 
 namespace {
 
-// Set by the signal handler; the wake-up pipe makes poll() return at once.
-std::atomic<int> gQuitSignal{0};
+// The handler notes the signal; the wake-up pipe makes poll() return at once.
 int gWakeFds[2] = {-1, -1};
 // Waiters of several threads share the handlers: installed by the first, removed by the last.
 std::mutex gInstallMutex;
 int gWaiters = 0;
 
 void OnSignal(int signal) {
-    gQuitSignal.store(signal);
+    noteStopSignal(signal);
     if (gWakeFds[1] >= 0) {
         char byte = 1;
         [[maybe_unused]] auto n = ::write(gWakeFds[1], &byte, 1);
@@ -36,7 +35,7 @@ TerminalWaiter::TerminalWaiter(DeviceSystem& devices)
     : devices_(devices), start_(std::chrono::steady_clock::now()) {
     std::lock_guard lock(gInstallMutex);
     if (gWaiters++ != 0) return;
-    gQuitSignal.store(0);
+    clearStopSignal();
     // Non-blocking: with several waiters, another one may have drained it first.
     if (gWakeFds[0] < 0 && ::pipe2(gWakeFds, O_NONBLOCK | O_CLOEXEC) != 0)
         gWakeFds[0] = gWakeFds[1] = -1;
@@ -61,11 +60,11 @@ std::uint64_t TerminalWaiter::nowMs() const {
 }
 
 bool TerminalWaiter::quitRequested() const {
-    return gQuitSignal.load() != 0;
+    return stopSignalReceived() != 0;
 }
 
 int TerminalWaiter::quitSignal() const {
-    return gQuitSignal.load();
+    return stopSignalReceived();
 }
 
 void TerminalWaiter::waitUntil(std::uint64_t deadlineMs) {

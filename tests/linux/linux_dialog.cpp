@@ -2,6 +2,9 @@
 #include "platform/log_text.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include "res/resource.h"
 
@@ -17,8 +20,21 @@ platform::linux_backend::LinuxDeviceSystemOptions LinuxDialog::withRecorders(
     if (!open) open = [](const char* path, int flags) { return ::open(path, flags); };
     options.openNode = [&self, open](const char* path, int flags) {
         self.opened.push_back(path);
-        return open(path, flags);
+        int fd = open(path, flags);
+        if (fd >= 0) self.nodeOf_[fd] = path;
+        return fd;
     };
+    // A mocked node opens as a pseudo-terminal, so fstat() cannot tell which device it is.
+    // Its path can: umockdev gives it the device number of the mocked device that has it now.
+    if (!options.statNode)
+        options.statNode = [&self](int fd, struct stat* status) {
+            auto node = self.nodeOf_.find(fd);
+            if (node == self.nodeOf_.end()) {
+                errno = EBADF;
+                return -1;
+            }
+            return ::stat(node->second.c_str(), status);
+        };
     return options;
 }
 

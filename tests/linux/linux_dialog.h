@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,10 +15,9 @@
 namespace linux_testing {
 
 // The dialog on the headless host in virtual time, over the real Linux device system, with
-// the embedded images. Lines
-// the backend writes for the terminal are kept in diagnostics, and every path it opens in
-// opened (the open itself is the real one unless the options replace it). Build the testbed
-// first.
+// the embedded images. Lines the backend writes for the terminal are kept in diagnostics, and
+// every path it opens in opened (the open itself is the real one unless the options replace
+// it). Build the testbed first.
 class LinuxDialog {
   public:
     explicit LinuxDialog(platform::linux_backend::LinuxDeviceSystemOptions options = {});
@@ -41,6 +41,7 @@ class LinuxDialog {
     static platform::linux_backend::LinuxDeviceSystemOptions withRecorders(
         platform::linux_backend::LinuxDeviceSystemOptions options, LinuxDialog& self);
 
+    std::map<int, std::string> nodeOf_;  // the path each descriptor was opened on
     std::unique_ptr<CQuillPCISPDlg> dlg_;
 };
 

@@ -20,8 +20,9 @@ std::string scsiChain(const std::string& above, int n, const std::string& type,
     record += "P: " + target + "\nE: SUBSYSTEM=scsi\nE: DEVTYPE=scsi_target\n\n";
     record +=
         "P: " + device + "\nE: SUBSYSTEM=scsi\nE: DEVTYPE=scsi_device\nA: type=" + type + "\n\n";
+    // SCSI generic nodes are character devices of major 21, minor the node's number.
     record += "P: " + sg + "\nN: sg" + num + "\nE: SUBSYSTEM=scsi_generic\nE: DEVNAME=/dev/sg" +
-              num + "\n\n";
+              num + "\nE: MAJOR=21\nE: MINOR=" + num + "\nA: dev=21:" + num + "\n\n";
     devpaths.insert(devpaths.end(), {host, target, device, sg});
     return sg;
 }
@@ -86,6 +87,13 @@ MockDisk MockTestbed::addRecord(std::vector<std::string> devpaths, const std::st
 
 void MockTestbed::announceChange(const MockDisk& disk) {
     umockdev_testbed_uevent(testbed_, disk.sgSyspath().c_str(), "change");
+}
+
+void MockTestbed::swapUsbIdentity(const MockDisk& disk, const UsbDiskLayout& layout) {
+    const char* usb = disk.syspaths.front().c_str();
+    umockdev_testbed_set_attribute(testbed_, usb, "idVendor", layout.idVendor.c_str());
+    umockdev_testbed_set_attribute(testbed_, usb, "idProduct", layout.idProduct.c_str());
+    umockdev_testbed_set_attribute(testbed_, usb, "serial", layout.serial.c_str());
 }
 
 void MockTestbed::remove(const MockDisk& disk) {

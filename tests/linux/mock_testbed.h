@@ -46,6 +46,9 @@ class MockTestbed {
     MockDisk addSataDisk(int number);
 
     void announceChange(const MockDisk& disk);
+    // Another USB device behind the same nodes, as when the disk leaves and another one gets
+    // its node number before anything has looked: new identity and serial, nothing announced.
+    void swapUsbIdentity(const MockDisk& disk, const UsbDiskLayout& layout);
     // Announces the removal of the node, then removes the disk's devices from the bottom up.
     void remove(const MockDisk& disk);
 

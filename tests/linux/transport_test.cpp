@@ -23,7 +23,11 @@ class SgTransport : public testing::Test {
   protected:
     SgTransport() : disk(bed.addUsbDisk(Usb("6e39", "7c15"))), responder(bed.get(), disk.devnode) {}
 
-    platform::DeviceHandle openProduct() { return harness.devices.open(disk.devnode); }
+    // Opens the node the way the tool does: after a listing found the product on it.
+    platform::DeviceHandle openProduct() {
+        harness.devices.presentDiskInterfaces();
+        return harness.devices.open(disk.devnode);
+    }
 
     MockTestbed bed;
     MockDisk disk;
@@ -137,6 +141,8 @@ struct OutcomeCase {
     bool succeeds;
     std::vector<std::string> lines;
     std::size_t requests;
+    // Said on the terminal: one line per failed attempt that failed in the transport.
+    std::vector<std::string> reasons;
 };
 
 void PrintTo(const OutcomeCase& c, std::ostream* os) {
@@ -145,7 +151,8 @@ void PrintTo(const OutcomeCase& c, std::ostream* os) {
 
 class SgOutcome : public SgTransport, public testing::WithParamInterface<OutcomeCase> {};
 
-// What the tool makes of each way a request can end, through its own transport.
+// What the tool makes of each way a request can end, through its own transport, and what the
+// user is told on the terminal about the failures a device status does not explain.
 TEST_P(SgOutcome, ReachesTheTool) {
     const OutcomeCase& c = GetParam();
     std::atomic<int> n{0};
@@ -166,14 +173,30 @@ TEST_P(SgOutcome, ReachesTheTool) {
     EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(before), lines.end()),
               c.lines);
     EXPECT_EQ(responder.calls().size(), c.requests);
+    EXPECT_EQ(harness.diagnostics, c.reasons);
 }
 
 const std::string kFail0 = "SendSCSICommand FAIL : >0x0<";
 const std::string kFail2 = "SendSCSICommand FAIL : >0x2<";
+const std::string kUnplugged =
+    "quill-pcisp: /dev/sg250: request failed: the USB transfer failed — the device was "
+    "unplugged, or the cable or port is faulty (host status 0x07)";
+const std::string kTimedOut =
+    "quill-pcisp: /dev/sg250: request failed: no answer within the time-out — the device "
+    "stopped responding; unplug the device and plug it in again (driver status 0x06)";
+const std::string kGone =
+    "quill-pcisp: /dev/sg250: request failed: the device is gone — it was unplugged or has "
+    "restarted";
+const std::string kInterrupted =
+    "quill-pcisp: /dev/sg250: request failed: interrupted while the device had the request; "
+    "it is not sent again, nor anything after it";
+const std::string kNotAfterInterrupted =
+    "quill-pcisp: /dev/sg250: request not sent: an earlier request was interrupted and its "
+    "outcome is unknown; unplug the device and plug it in again";
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, SgOutcome,
-    testing::Values(OutcomeCase{"Good", [](auto&, int) { return SgAnswer{}; }, true, {}, 1},
+    testing::Values(OutcomeCase{"Good", [](auto&, int) { return SgAnswer{}; }, true, {}, 1, {}},
                     OutcomeCase{"RecoveredErrorSenseWithGoodStatus",
                                 [](platform::PassThroughRequest& r, int) {
                                     r.sense[0] = 0x70;
@@ -182,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 true,
                                 {},
-                                1},
+                                1,
+                                {}},
                     OutcomeCase{"CheckCondition",
                                 [](platform::PassThroughRequest& r, int) {
                                     r.scsiStatus = platform::kScsiStatusCheckCondition;
@@ -194,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 false,
                                 {kFail2, kFail2, kFail2},
-                                3},
+                                3,
+                                {}},
                     OutcomeCase{"HostAdapterError",
                                 [](auto&, int) {
                                     SgAnswer a;
@@ -203,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 false,
                                 {kFail0, kFail0, kFail0},
-                                3},
+                                3,
+                                {kUnplugged, kUnplugged, kUnplugged}},
                     OutcomeCase{"DriverTimeout",
                                 [](auto&, int) {
                                     SgAnswer a;
@@ -212,7 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 false,
                                 {kFail0, kFail0, kFail0},
-                                3},
+                                3,
+                                {kTimedOut, kTimedOut, kTimedOut}},
                     OutcomeCase{"ShortRead",
                                 [](platform::PassThroughRequest& r, int) {
                                     r.bytesTransferred = r.dataTransferLength - 4;
@@ -220,7 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 false,
                                 {kFail0, kFail0, kFail0},
-                                3},
+                                3,
+                                {}},
                     OutcomeCase{"DeviceGoneDuringTransfer",
                                 [](auto&, int) {
                                     SgAnswer a;
@@ -229,16 +257,20 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 false,
                                 {kFail0, kFail0, kFail0},
-                                3},
-                    OutcomeCase{"InterruptedCallIsRetriedWithinTheAttempt",
+                                3,
+                                {kGone, kGone, kGone}},
+                    // The kernel may still carry out an interrupted request: neither it nor
+                    // anything after it is sent again on that connection.
+                    OutcomeCase{"InterruptedRequestIsNeverResent",
                                 [](auto&, int n) {
                                     SgAnswer a;
                                     if (n == 0) a.error = EINTR;
                                     return a;
                                 },
-                                true,
-                                {},
-                                2}),
+                                false,
+                                {kFail0, kFail0, kFail0},
+                                1,
+                                {kInterrupted, kNotAfterInterrupted, kNotAfterInterrupted}}),
     [](const testing::TestParamInfo<OutcomeCase>& info) { return info.param.name; });
 
 }  // namespace

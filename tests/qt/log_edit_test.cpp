@@ -6,6 +6,7 @@
 
 #include "qt/qt_dialog_fixture.h"
 #include "res/resource.h"
+#include "support/log_append_steps.h"
 
 namespace {
 
@@ -35,6 +36,70 @@ TEST(LogEdit, AppendingBringsTheLastLineIntoView) {
     EXPECT_EQ(bar->value(), bar->maximum());
     QTextCursor last(logWidget(f)->document()->findBlockByNumber(60));
     EXPECT_TRUE(logWidget(f)->viewport()->rect().contains(logWidget(f)->cursorRect(last)));
+}
+
+// What the window shows of its log and what the dialog reads back from it.
+struct LogView {
+    std::string text;
+    int lines;
+    QString shown;
+    int blocks;
+    int scroll;
+    int scrollMaximum;
+    bool operator==(const LogView&) const = default;
+};
+
+void PrintTo(const LogView& v, std::ostream* os) {
+    *os << testing::PrintToString(v.text) << " lines " << v.lines << " shown "
+        << testing::PrintToString(v.shown.toStdString()) << " blocks " << v.blocks << " scroll "
+        << v.scroll << "/" << v.scrollMaximum;
+}
+
+LogView viewOf(qt_testing::QtDialogFixture& f) {
+    QPlainTextEdit* edit = logWidget(f);
+    return {f.window().text(IDC_LOG),
+            f.dlg().m_LogEdit.GetLineCount(),
+            edit->toPlainText(),
+            edit->blockCount(),
+            edit->verticalScrollBar()->value(),
+            edit->verticalScrollBar()->maximum()};
+}
+
+TEST(LogEdit, AppendingShowsWhatSettingTheWholeExtendedTextShowed) {
+    qt_testing::QtDialogFixture whole, appended;
+    whole.start();
+    appended.start();
+    // Enough lines first that the view scrolls.
+    for (int i = 0; i < 40; ++i) {
+        testing_support::AppendWholeText(whole.dlg().m_LogEdit, "line " + std::to_string(i));
+        appended.dlg().LogAppend("line " + std::to_string(i));
+    }
+    ASSERT_GT(viewOf(appended).scrollMaximum, 0);
+    EXPECT_EQ(viewOf(appended), viewOf(whole));
+    for (const testing_support::LogStep& step : testing_support::LogSteps()) {
+        SCOPED_TRACE(testing::PrintToString(step.text));
+        if (step.kind == testing_support::LogStep::Set) {
+            whole.dlg().m_LogEdit.SetWindowText(step.text);
+            appended.dlg().m_LogEdit.SetWindowText(step.text);
+        } else {
+            testing_support::AppendWholeText(whole.dlg().m_LogEdit, step.text);
+            appended.dlg().LogAppend(step.text);
+        }
+        EXPECT_EQ(viewOf(appended), viewOf(whole));
+    }
+}
+
+TEST(LogEdit, WhatTheUserTypedIsReadBackAndAppendedTo) {
+    qt_testing::QtDialogFixture f;
+    CQuillPCISPDlg& dlg = f.start();
+    dlg.OnClear();
+    dlg.LogAppend("first");
+    logWidget(f)->moveCursor(QTextCursor::End);
+    logWidget(f)->insertPlainText("typed\nmore");
+    EXPECT_EQ(f.window().text(IDC_LOG), "first\r\ntyped\r\nmore");
+    dlg.LogAppend("next");
+    EXPECT_EQ(f.window().text(IDC_LOG), "first\r\ntyped\r\nmorenext\r\n");
+    EXPECT_EQ(logWidget(f)->toPlainText(), "first\ntyped\nmorenext\n");
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+// One log append at a given log length in the Qt window (drawn offscreen), side by side with
+// the whole-text rewrite the log made before. In a file of its own that sorts last, so these run
+// after the others: once Qt has built a window, the process's memory is laid out differently and
+// the headless benchmarks after it measure slower.
+#include <benchmark/benchmark.h>
+
+#include "app/quill_pcisp_dlg.h"
+#include "bench/log_appends.h"
+#include "platform/qt/qt_window_system.h"
+#include "res/embedded_resources.h"
+#include "sim/simulated_device_system.h"
+
+namespace {
+
+void Window(benchmark::State& state, bool wholeText) {
+    sim::SimulatedDeviceSystem devices;
+    res::EmbeddedResources resources;
+    platform::qt::QtWindowSystem windows;
+    platform::Platform platform{windows, devices, resources};
+    windows.watchDevices(devices);
+    CQuillPCISPDlg dlg(platform);
+    windows.open(dlg);
+    bench::RunAppends(state, dlg, wholeText);
+}
+
+BENCHMARK_CAPTURE(Window, append, false)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Window, whole_text, true)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace

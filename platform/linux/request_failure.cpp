@@ -1,0 +1,119 @@
+#include "platform/linux/request_failure.h"
+
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace platform::linux_backend {
+
+namespace {
+
+// Host adapter statuses of the Linux SCSI layer.
+constexpr unsigned kDidNoConnect = 0x01;
+constexpr unsigned kDidBusBusy = 0x02;
+constexpr unsigned kDidTimeOut = 0x03;
+constexpr unsigned kDidBadTarget = 0x04;
+constexpr unsigned kDidAbort = 0x05;
+constexpr unsigned kDidError = 0x07;
+constexpr unsigned kDidReset = 0x08;
+// Driver statuses (low four bits; the high ones are suggestions).
+constexpr unsigned kDriverTimeout = 0x06;
+constexpr unsigned kDriverStatusMask = 0x0F;
+constexpr unsigned kDriverSense = 0x08;
+
+const std::string kReplug = "unplug the device and plug it in again";
+
+std::string line(const std::string& path, const std::string& reason) {
+    return "quill-pcisp: " + path + ": " + reason;
+}
+
+std::string hex(const char* what, unsigned value) {
+    char text[40];
+    std::snprintf(text, sizeof text, " (%s 0x%02x)", what, value);
+    return text;
+}
+
+std::string hostReason(unsigned status) {
+    switch (status) {
+        case kDidNoConnect:
+        case kDidBadTarget:
+            return "the device is not connected any more — check the cable";
+        case kDidError:
+            return "the USB transfer failed — the device was unplugged, or the cable or port is "
+                   "faulty";
+        case kDidTimeOut:
+            return "no answer in time — the device stopped responding; " + kReplug;
+        case kDidAbort:
+        case kDidReset:
+            return "the request was cut short by a reset of the device or its port";
+        case kDidBusBusy:
+            return "the USB bus stayed busy";
+        default:
+            return "transport error";
+    }
+}
+
+std::string signalName(int signal) {
+    switch (signal) {
+        case SIGINT:
+            return "SIGINT";
+        case SIGTERM:
+            return "SIGTERM";
+        default:
+            return "signal " + std::to_string(signal);
+    }
+}
+
+}  // namespace
+
+std::string describeFailedCall(const std::string& path, int error) {
+    std::string reason;
+    switch (error) {
+        case ENODEV:
+        case ENXIO:
+        case ENOENT:
+            reason = "the device is gone — it was unplugged or has restarted";
+            break;
+        case EINTR:
+            reason =
+                "interrupted while the device had the request; it is not sent again, nor "
+                "anything after it";
+            break;
+        case EACCES:
+        case EPERM:
+            reason = "permission denied — install packaging/70-quill-pcisp.rules or run as root";
+            break;
+        default:
+            reason = std::strerror(error);
+            break;
+    }
+    return line(path, "request failed: " + reason);
+}
+
+std::string describeTransportStatus(const std::string& path, unsigned hostStatus,
+                                    unsigned driverStatus) {
+    if (hostStatus != 0)
+        return line(path,
+                    "request failed: " + hostReason(hostStatus) + hex("host status", hostStatus));
+    unsigned driver = driverStatus & kDriverStatusMask & ~kDriverSense;
+    std::string reason =
+        driver == kDriverTimeout
+            ? "no answer within the time-out — the device stopped responding; " + kReplug
+            : std::string("driver error");
+    return line(path, "request failed: " + reason + hex("driver status", driverStatus));
+}
+
+std::string describeStopped(const std::string& path, int signal) {
+    return line(path, "interrupted (" + signalName(signal) + "): request not sent");
+}
+
+std::string describeAfterInterruptedRequest(const std::string& path) {
+    return line(path,
+                "request not sent: an earlier request was interrupted and its outcome is "
+                "unknown; " +
+                    kReplug);
+}
+
+}  // namespace platform::linux_backend
