@@ -10,7 +10,7 @@
 namespace sim {
 class Product;
 class SimulatedDeviceSystem;
-}
+}  // namespace sim
 
 namespace platform::headless {
 class HeadlessWindowSystem;

@@ -68,8 +68,7 @@ class Line {
     std::set<std::string> seen_;
 };
 
-void Line::start(const std::string& port, std::optional<std::string> scenario,
-                 std::size_t index) {
+void Line::start(const std::string& port, std::optional<std::string> scenario, std::size_t index) {
     seen_.insert(port);
     Options options = options_;
     options.scenario = std::move(scenario);

@@ -15,8 +15,8 @@ struct Options {
     bool update = false;
     int tickMs = 1000;
     bool trace = false;
-    bool all = false;               // --all: one dialog per USB port
-    bool realisticTiming = false;   // --simulate-timing realistic
+    bool all = false;              // --all: one dialog per USB port
+    bool realisticTiming = false;  // --simulate-timing realistic
     // Set by the line for each of its dialogs: the port, and the product's place in --simulate.
     std::optional<std::string> port;
     std::size_t portIndex = 0;

@@ -79,7 +79,8 @@ int LineStatus(const std::vector<std::optional<int>>& statuses) {
     };
     for (const auto& s : statuses)
         if (s && *s > 128) return *s;
-    if (any(static_cast<int>(UpdateOutcome::Failed))) return static_cast<int>(UpdateOutcome::Failed);
+    if (any(static_cast<int>(UpdateOutcome::Failed)))
+        return static_cast<int>(UpdateOutcome::Failed);
     for (const auto& s : statuses)
         if (s && *s != 0 && *s != static_cast<int>(UpdateOutcome::AlreadyUpdated) &&
             *s != static_cast<int>(UpdateOutcome::NoProduct) &&

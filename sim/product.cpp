@@ -1,6 +1,7 @@
 #include "sim/product.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "sim/command_acceptance.h"
 #include "tools/block_cipher.h"
@@ -213,14 +214,17 @@ Product::Outcome Product::program(std::span<const std::uint8_t> received,
 
 std::uint64_t Product::latencyOf(const IspCommand& command, std::size_t received) const {
     const OperationLatency& l = options_.latency;
+    auto is = [&command](std::initializer_list<const IspCommand*> commands) {
+        return std::find(commands.begin(), commands.end(), &command) != commands.end();
+    };
     if (&command == &ISP_CMD_ERASE_EF64_MAIN) return l.eraseMainMs;
     if (&command == &ISP_CMD_ERASE_EF64_INFO) return l.eraseInfoMs;
-    if (among(command, {&ISP_CMD_PROGRAM_EF64_MAIN_PROTECT, &ISP_CMD_PROGRAM_EF64_MAIN_MASK_OTA,
-                        &ISP_CMD_PROGRAM_EF64_INFO_PROTECT, &ISP_CMD_PROGRAM_EF64_INFO_MASK_OTA,
-                        &ISP_CMD_PROGRAM_EF32_0_MAIN, &ISP_CMD_PROGRAM_EF32_INFO}))
+    if (is({&ISP_CMD_PROGRAM_EF64_MAIN_PROTECT, &ISP_CMD_PROGRAM_EF64_MAIN_MASK_OTA,
+            &ISP_CMD_PROGRAM_EF64_INFO_PROTECT, &ISP_CMD_PROGRAM_EF64_INFO_MASK_OTA,
+            &ISP_CMD_PROGRAM_EF32_0_MAIN, &ISP_CMD_PROGRAM_EF32_INFO}))
         return l.programMsPerKiB * ((received + 1023) / 1024);
-    if (among(command, {&ISP_CMD_CHECKSUM_EF64_MAIN, &ISP_CMD_CHECKSUM_EF64_INFO,
-                        &ISP_CMD_CHECKSUM_EF32_0_MAIN, &ISP_CMD_CHECKSUM_EF32_INFO}))
+    if (is({&ISP_CMD_CHECKSUM_EF64_MAIN, &ISP_CMD_CHECKSUM_EF64_INFO, &ISP_CMD_CHECKSUM_EF32_0_MAIN,
+            &ISP_CMD_CHECKSUM_EF32_INFO}))
         return l.checksumMs;
     return 0;
 }

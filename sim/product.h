@@ -25,10 +25,10 @@ struct ProductOptions {
     std::string serial = "QP2612000001";         // shown by every location but the OTA Code
     std::string otaSerial = "00000000EF32QP01";  // shown by the OTA Code
     std::string diskPath = "sim:/dev/sg240";
-    std::uint64_t restartDelayMs = 3000;  // how long a restart keeps it off the bus
+    std::uint64_t restartDelayMs = 3000;             // how long a restart keeps it off the bus
     std::optional<std::string> port = std::nullopt;  // the USB port it is plugged into
     OperationLatency latency = {};                   // none by default
-    BusyWait busyWait = nullptr;  // how a latency passes; none: it is not waited
+    BusyWait busyWait = nullptr;                     // how a latency passes; none: it is not waited
 };
 
 // The product's controller: answers the vendor command set from the code location it runs

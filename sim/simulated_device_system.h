@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>

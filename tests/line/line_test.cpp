@@ -142,8 +142,8 @@ TEST(LineMode, EachPortOfAMixedLineRunsAsItsProductWouldAlone) {
     }
     // Firmware before and after, as the products hold it.
     EXPECT_EQ(SummaryRow(line.out, "1-1"),
-              (std::vector<std::string>{"1-1", "QP2612000001", "100.1.0.0", "100.2.0.0",
-                                        "complete", SummaryRow(line.out, "1-1").at(5), "s"}));
+              (std::vector<std::string>{"1-1", "QP2612000001", "100.1.0.0", "100.2.0.0", "complete",
+                                        SummaryRow(line.out, "1-1").at(5), "s"}));
     EXPECT_EQ(SummaryRow(line.out, "1-4").at(3), "100.2.0.0");
 }
 
@@ -168,7 +168,7 @@ TEST(LineMode, TheLineEndsWithItsMostSeriousStatus) {
 
 TEST(LineMode, AProductLeavingItsPortDisturbsNoOther) {
     Outcome line = Line({"--simulate", "application-old,application-old,application-old", "--fault",
-                     "1-2:PROGRAM_EF32_0_MAIN:unplug"});
+                         "1-2:PROGRAM_EF32_0_MAIN:unplug"});
     Outcome alone = Single({"--simulate", "application-old"});
     EXPECT_EQ(line.status, 1);
     EXPECT_EQ(PortLines(line.out, "1-1"), WithSerialsOf(Lines(alone.out), 1));
