@@ -31,7 +31,7 @@ int RunDesktop(int& argc, char** argv, const Options& options, platform::DeviceS
     platform::Platform platform{windows, devices, resources};
     CQuillPCISPApp app(platform);
     app.InitInstance();
-    return 0;
+    return SaveSimulation(options, product, err) ? 0 : 1;
 }
 
 }  // namespace frontend

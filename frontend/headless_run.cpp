@@ -48,8 +48,13 @@ std::optional<int> RunDialog(const Options& options,
     app.InitInstance();
     out.flush();
 
-    if (driver && driver->outcome()) return static_cast<int>(*driver->outcome());
-    return std::nullopt;
+    std::optional<int> status;
+    if (driver && driver->outcome()) status = static_cast<int>(*driver->outcome());
+    // The simulated product is saved however the run ended; a run that succeeded fails when
+    // its product could not be saved.
+    if (!SaveSimulation(options, product, err) && status && (*status == 0 || *status == 2))
+        status = static_cast<int>(UpdateOutcome::Failed);
+    return status;
 }
 
 int RunHeadless(const Options& options, platform::DeviceSystem& devices,

@@ -1,12 +1,14 @@
-// quill-pcisp: the tool's window, or with --headless the same dialog on the terminal.
+// quill-pcisp: the tool's window, or with --headless the same dialog on the terminal. The
+// executable itself links no Qt: the window front-end is a module loaded only for a window.
 #include <iostream>
 #include <variant>
 
-#include "frontend/desktop_run.h"
 #include "frontend/headless_run.h"
 #include "frontend/line_run.h"
 #include "frontend/options.h"
+#include "frontend/window_loader.h"
 #include "platform/linux/linux_device_system.h"
+#include "platform/qt/display_check.h"
 #include "sim/simulated_device_system.h"
 
 int main(int argc, char** argv) {
@@ -19,12 +21,9 @@ int main(int argc, char** argv) {
             std::cerr << "quill-pcisp: --update runs on the terminal; add --headless\n";
             return frontend::kExitBadCommandLine;
         }
-        if (options.scenario) {
-            sim::SimulatedDeviceSystem bus;
-            return frontend::RunDesktop(argc, argv, options, bus, &bus, std::cerr);
-        }
-        platform::linux_backend::LinuxDeviceSystem devices;
-        return frontend::RunDesktop(argc, argv, options, devices, nullptr, std::cerr);
+        // Without a display there is no point in loading the window at all.
+        if (auto status = platform::qt::checkDisplay(false, std::cerr)) return *status;
+        return frontend::RunWindowModule(argc, argv, std::cerr);
     }
     if (options.all) {
         if (options.scenario) {

@@ -44,7 +44,8 @@ std::string ScenarioHelp() {
     }
     text +=
         "\nFaults for --fault CMD:KIND[:COUNT] (COUNT: how many times, default every time):\n"
-        "  CMD   a command name without ISP_CMD_, e.g. CHECKSUM_EF64_MAIN\n"
+        "  CMD   a command name without ISP_CMD_, e.g. CHECKSUM_EF64_MAIN; CMD@N starts at\n"
+        "        its Nth request (COUNT then counts from there)\n"
         "  KIND  transport, check-condition, timeout, unplug, short or corrupt\n"
         "  With --all, PORT:CMD:KIND[:COUNT] puts the fault on the product of one port only.\n"
         "\nWith --all, --simulate takes a comma-separated list: one product per port, the\n"
@@ -127,6 +128,11 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
         ->type_name("N");
     app.add_flag("--trace", options.trace, "with --simulate: print each request to stderr")
         ->needs(simulate);
+    app.add_option("--simulate-state", options.simulateState,
+                   "with --simulate: load the product from FILE when it exists (else start from "
+                   "SCENARIO) and save it back there when the run ends")
+        ->type_name("FILE")
+        ->needs(simulate);
     app.add_flag("--all", options.all,
                  "with --headless: one dialog per USB port holding a product, all at once");
     std::string timing = "none";
@@ -142,6 +148,8 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
         options.realisticTiming = timing == "realistic";
         if (options.all && !options.headless)
             throw CLI::ValidationError("--all", "runs on the terminal; add --headless");
+        if (options.all && options.simulateState)
+            throw CLI::ValidationError("--simulate-state", "holds one product; not with --all");
         if (options.scenario) {
             auto names = sim::scenarioNames();
             auto list = SplitScenarios(*options.scenario);

@@ -15,6 +15,7 @@ struct Options {
     bool update = false;
     int tickMs = 1000;
     bool trace = false;
+    std::optional<std::string> simulateState;  // --simulate-state FILE
     bool all = false;              // --all: one dialog per USB port
     bool realisticTiming = false;  // --simulate-timing realistic
     // Set by the line for each of its dialogs: the port, and the product's place in --simulate.

@@ -11,12 +11,18 @@
 
 namespace frontend {
 
-// The simulated product of --simulate, in its scenario's state, with the faults of --fault and
-// the request trace of --trace on `err`. A null product for the scenario "none"; nothing, with
-// the reason on `err`, when the scenario cannot be built.
+// The simulated product of --simulate, in its scenario's state or, with --simulate-state, as
+// its file holds it when the file exists; with the faults of --fault and the request trace of
+// --trace on `err`. A null product for the scenario "none"; nothing, with the reason on `err`,
+// when the scenario cannot be built or the state file cannot be read or later written.
 std::optional<std::shared_ptr<sim::Product>> StartSimulation(const Options& options,
                                                              sim::SimulatedDeviceSystem& bus,
                                                              platform::Scheduler& scheduler,
                                                              std::ostream& err);
+
+// Ends the run of the simulated product: with --simulate-state, saves it to its file. False,
+// with the reason on `err`, when it could not be saved.
+bool SaveSimulation(const Options& options, const std::shared_ptr<sim::Product>& product,
+                    std::ostream& err);
 
 }  // namespace frontend

@@ -9,15 +9,36 @@ packages=(
   libudev-dev umockdev libumockdev-dev
   qt6-base-dev fonts-dejavu-core fonts-dejavu-extra
   clang libclang-rt-14-dev
+  help2man man-db dpkg-dev file lintian desktop-file-utils appstream
+  qemu-system-x86 busybox-static
 )
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Debian's kernel for the tests through a real USB stack (tests/kernel): the package is only
+# downloaded and unpacked, never installed. Kept in a cache folder; nothing to do when there.
+kernel_cache=${QUILL_KERNEL_DIR:-/var/cache/quill-kernel}
+if ! ls "$kernel_cache"/root/boot/vmlinuz-* > /dev/null 2>&1; then
+  $sudo mkdir -p "$kernel_cache/download"
+  cd "$kernel_cache/download"
+  $sudo apt-get download linux-image-amd64 2> /dev/null ||
+    { $sudo apt-get update -qq && $sudo apt-get download linux-image-amd64; }
+  # The meta package names the kernel of the current ABI, e.g. linux-image-6.1.0-58-amd64.
+  image=$(dpkg-deb -f linux-image-amd64_*.deb Depends | grep -o 'linux-image-[0-9][^ ,]*-amd64' | head -n 1)
+  $sudo apt-get download "$image"
+  $sudo rm -rf "$kernel_cache/root.tmp"
+  $sudo dpkg-deb -x "$image"_*.deb "$kernel_cache/root.tmp"
+  $sudo mv "$kernel_cache/root.tmp" "$kernel_cache/root"
+  cd - > /dev/null
+  $sudo rm -rf "$kernel_cache/download"
 fi

@@ -13,8 +13,11 @@ bash scripts/ctest-no-skips.sh --test-dir "${BUILD_DIR:-build}" --output-on-fail
 
 if [ "${QUICK:-0}" != 1 ]; then
   BUILD_DIR=build-asan BUILD_TYPE=Debug bash scripts/build.sh -DQUILL_SANITIZE=ON
+  # The kernel and packaging suites run the plain build's programs in a virtual machine and
+  # in unpacked packages; the sanitizers have nothing more to see there.
   ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
-    bash scripts/ctest-no-skips.sh --test-dir build-asan --output-on-failure -j "$(nproc)"
+    bash scripts/ctest-no-skips.sh --test-dir build-asan --output-on-failure -j "$(nproc)" \
+    -LE "^(kernel|packaging)$"
   # Line mode runs dialogs on many threads: its tests built with ThreadSanitizer, that
   # executable only.
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -37,10 +37,21 @@ std::string_view faultKindName(FaultKind kind) {
 std::optional<Fault> parseFault(std::string_view text, std::string& error) {
     std::size_t first = text.find(':');
     if (first == std::string_view::npos) {
-        error = "fault '" + std::string(text) + "' is not CMD:KIND[:COUNT]";
+        error = "fault '" + std::string(text) + "' is not CMD:KIND[:COUNT] (CMD or CMD@N)";
         return std::nullopt;
     }
     std::string_view command = text.substr(0, first);
+    unsigned from = 1;
+    if (std::size_t at = command.find('@'); at != std::string_view::npos) {
+        std::string_view fromText = command.substr(at + 1);
+        auto [end, ec] = std::from_chars(fromText.data(), fromText.data() + fromText.size(), from);
+        if (ec != std::errc() || end != fromText.data() + fromText.size() || from == 0) {
+            error = "fault '" + std::string(text) + "': request number '" + std::string(fromText) +
+                    "' is not a positive number";
+            return std::nullopt;
+        }
+        command = command.substr(0, at);
+    }
     std::string_view rest = text.substr(first + 1);
     std::size_t second = rest.find(':');
     std::string_view kindText = rest.substr(0, second);
@@ -55,7 +66,7 @@ std::optional<Fault> parseFault(std::string_view text, std::string& error) {
                 "' (transport, check-condition, timeout, unplug, short or corrupt)";
         return std::nullopt;
     }
-    Fault fault{std::string(command), kind->kind, std::nullopt};
+    Fault fault{std::string(command), kind->kind, std::nullopt, from};
     if (second != std::string_view::npos) {
         std::string_view countText = rest.substr(second + 1);
         unsigned count = 0;
@@ -72,15 +83,17 @@ std::optional<Fault> parseFault(std::string_view text, std::string& error) {
 }
 
 std::optional<FaultKind> FaultInjector::take(std::string_view command) {
+    Fault* firing = nullptr;
     for (Fault& fault : faults_) {
         if (fault.command != command) continue;
-        if (fault.count) {
-            if (*fault.count == 0) continue;
-            --*fault.count;
-        }
-        return fault.kind;
+        ++fault.seen;
+        if (firing != nullptr || fault.seen < fault.from) continue;
+        if (fault.count && *fault.count == 0) continue;
+        firing = &fault;
     }
-    return std::nullopt;
+    if (firing == nullptr) return std::nullopt;
+    if (firing->count) --*firing->count;
+    return firing->kind;
 }
 
 }  // namespace sim

@@ -20,17 +20,20 @@ enum class FaultKind {
 std::string_view faultKindName(FaultKind kind);
 
 // A fault on one command, by its name without "ISP_CMD_", for `count` commands or for every
-// one.
+// one, from the command's `from`th request on (counted from 1).
 struct Fault {
     std::string command;
     FaultKind kind;
     std::optional<unsigned> count;
+    unsigned from = 1;
+    unsigned seen = 0;  // requests of the command so far
 };
 
-// Parses "CMD:KIND[:COUNT]"; empty with a reason in `error` for bad text.
+// Parses "CMD[@N]:KIND[:COUNT]"; empty with a reason in `error` for bad text.
 std::optional<Fault> parseFault(std::string_view text, std::string& error);
 
-// The faults waiting for their commands. The first armed fault of a command fires.
+// The faults waiting for their commands. Each fault counts every request of its command; the
+// first one armed for a request fires.
 class FaultInjector {
   public:
     void add(Fault fault) { faults_.push_back(std::move(fault)); }

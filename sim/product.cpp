@@ -54,7 +54,15 @@ void Product::plugIn() {
 
 void Product::unplug() {
     ++epoch_;
+    pendingRestart_.reset();
     leaveBus();
+}
+
+void Product::resume(CodeLocation location, std::optional<std::uint8_t> keySlot,
+                     std::optional<IdentityRecord> imageRecord) {
+    if (onBus_) return;
+    ++epoch_;
+    attachAs(location, keySlot, std::move(imageRecord));
 }
 
 std::string Product::parentDeviceId() const {
@@ -78,10 +86,12 @@ CodeLocation Product::bootSelection() const {
     return CodeLocation::MaskCode;
 }
 
-void Product::attachAs(CodeLocation location) {
+void Product::attachAs(CodeLocation location, std::optional<std::uint8_t> keySlot,
+                       std::optional<IdentityRecord> imageRecord) {
     location_ = location;
-    keySlot_.reset();
-    imageRecord_.reset();
+    pendingRestart_.reset();
+    keySlot_ = keySlot;
+    imageRecord_ = std::move(imageRecord);
     onBus_ = true;
     DiskEntry entry;
     entry.path = options_.diskPath;
@@ -100,6 +110,7 @@ void Product::leaveBus() {
 void Product::restartInto(CodeLocation location) {
     leaveBus();
     std::uint64_t epoch = ++epoch_;
+    pendingRestart_ = location;
     std::weak_ptr<Product> self = weak_from_this();
     scheduler_.schedule(options_.restartDelayMs, [self, epoch, location] {
         auto product = self.lock();
@@ -135,8 +146,7 @@ bool Product::passThrough(platform::PassThroughRequest& request) {
     entry.cdbLength = static_cast<std::uint8_t>(cdb.size());
     entry.dataIn = request.dataIn;
     entry.transferLength = request.dataTransferLength;
-    entry.dataOut = received;
-    trace_.record(std::move(entry));
+    trace_.record(entry, received);
 
     const IspCommand* command = identifyCommand(cdb, dialect());
     std::optional<FaultKind> fault = command ? faults_.take(command->name) : std::nullopt;

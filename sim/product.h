@@ -57,6 +57,18 @@ class Product final : public RequestTarget, public std::enable_shared_from_this<
     bool onBus() const { return onBus_; }
     // The location it runs in (the last one, while off the bus).
     CodeLocation location() const { return location_; }
+    // On the bus, or off it only for a restart that will bring it back.
+    bool running() const { return onBus_ || pendingRestart_.has_value(); }
+    // Where it runs, or will run once the pending restart lands.
+    CodeLocation runningLocation() const { return pendingRestart_.value_or(location_); }
+    // What the running code holds from earlier commands: the selected key slot and the
+    // record of the last image head. Both are lost at every restart.
+    std::optional<std::uint8_t> keySlot() const { return keySlot_; }
+    const std::optional<IdentityRecord>& imageRecord() const { return imageRecord_; }
+    // Comes on the bus already running in `location`, holding what the running code held:
+    // the product as a previous run of the tool left it. Nothing when already on the bus.
+    void resume(CodeLocation location, std::optional<std::uint8_t> keySlot,
+                std::optional<IdentityRecord> imageRecord);
     std::string parentDeviceId() const;
     // Valid EF64: Application Code; else OTA code in EF32_0; else the protected loader; else
     // the boot ROM.
@@ -69,7 +81,9 @@ class Product final : public RequestTarget, public std::enable_shared_from_this<
 
     Product(SimulatedDeviceSystem& bus, platform::Scheduler& scheduler, ProductOptions options);
 
-    void attachAs(CodeLocation location);
+    // Joins the bus running in `location`; a fresh start holds no key slot and no image record.
+    void attachAs(CodeLocation location, std::optional<std::uint8_t> keySlot = std::nullopt,
+                  std::optional<IdentityRecord> imageRecord = std::nullopt);
     void leaveBus();
     void restartInto(CodeLocation location);
     EF64Dialect dialect() const;
@@ -98,6 +112,7 @@ class Product final : public RequestTarget, public std::enable_shared_from_this<
     bool onBus_ = false;
     CodeLocation location_ = CodeLocation::MaskCode;
     std::uint64_t epoch_ = 0;  // a restart lands only in the epoch it was started in
+    std::optional<CodeLocation> pendingRestart_;
     // Lost at every restart.
     std::optional<std::uint8_t> keySlot_;
     std::optional<IdentityRecord> imageRecord_;

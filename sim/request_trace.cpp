@@ -16,9 +16,12 @@ std::string formatTraceLine(const TraceEntry& entry) {
     return line;
 }
 
-void RequestTrace::record(TraceEntry entry) {
-    entries_.push_back(std::move(entry));
-    if (listener_) listener_(entries_.back());
+void RequestTrace::record(const TraceEntry& entry, std::span<const std::uint8_t> dataOut) {
+    if (listener_) listener_(entry);
+    if (keep_ == Keep::Nothing) return;
+    entries_.push_back(entry);
+    if (keep_ == Keep::RequestsAndData)
+        entries_.back().dataOut.assign(dataOut.begin(), dataOut.end());
 }
 
 }  // namespace sim

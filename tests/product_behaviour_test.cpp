@@ -224,6 +224,25 @@ TEST(ProductFaults, CountsAndStandingFaults) {
     EXPECT_FALSE(bench.send(ISP_CMD_PROGRAM_EF64_MAIN_MASK_OTA, 0, body).completed);
 }
 
+TEST(ProductFaults, AFaultFromTheNthRequestOfItsCommand) {
+    ProductBench bench;
+    prepare(bench, "ota");
+    std::string error;
+    // Every fault counts every request of its command, also those another fault took.
+    bench.product->faults().add(*sim::parseFault("READ_FW_INFO@3:check-condition:2", error));
+    bench.product->faults().add(*sim::parseFault("READ_FW_INFO@2:transport:2", error));
+    std::vector<bool> completed, good;
+    for (int i = 0; i < 6; ++i) {
+        auto result = bench.send(ISP_CMD_READ_FW_INFO);
+        completed.push_back(result.completed);
+        good.push_back(result.completed && result.request.scsiStatus == 0);
+    }
+    // 2: the transport fault; 3, 4: the check condition, first armed; 5: the transport
+    // fault's second time.
+    EXPECT_EQ(completed, (std::vector<bool>{true, false, true, true, false, true}));
+    EXPECT_EQ(good, (std::vector<bool>{true, false, false, false, false, true}));
+}
+
 TEST(Faults, ParseTheCommandLineForm) {
     std::string error;
     auto standing = sim::parseFault("CHECKSUM_EF64_MAIN:check-condition", error);
@@ -235,6 +254,11 @@ TEST(Faults, ParseTheCommandLineForm) {
     ASSERT_TRUE(counted);
     EXPECT_EQ(counted->kind, sim::FaultKind::Unplug);
     EXPECT_EQ(counted->count, 3u);
+    auto nth = sim::parseFault("READ_FW_INFO@2:unplug:1", error);
+    ASSERT_TRUE(nth);
+    EXPECT_EQ(nth->command, "READ_FW_INFO");
+    EXPECT_EQ(nth->from, 2u);
+    EXPECT_EQ(nth->count, 1u);
 
     const struct {
         const char* text;
@@ -247,6 +271,10 @@ TEST(Faults, ParseTheCommandLineForm) {
         {"SELECT_AES_KEY:transport:0", "count"},
         {"SELECT_AES_KEY:transport:two", "count"},
         {"SELECT_AES_KEY:transport:2:1", "count"},
+        {"SELECT_AES_KEY@0:transport", "request number"},
+        {"SELECT_AES_KEY@:transport", "request number"},
+        {"SELECT_AES_KEY@2x:transport", "request number"},
+        {"NOPE@2:transport", "unknown command"},
     };
     for (const auto& b : bad) {
         error.clear();
@@ -272,6 +300,37 @@ TEST(RequestTrace, RecordsEveryRequestAndFormatsItsLine) {
     EXPECT_EQ(lines[1], "cdb: FF A0 02 00 00 00 00 00 00 00 00 dir=in len=0");
     EXPECT_EQ(lines[2], "cdb: FF 44 00 00 00 00 00 00 00 00 00 00 00 00 00 00 dir=in len=128");
     EXPECT_EQ(bench.product->trace().entries().size(), 3u);
+}
+
+TEST(RequestTrace, KeepsOnlyWhatItIsAskedToAndPrintsTheSameLines) {
+    using Keep = sim::RequestTrace::Keep;
+    const struct {
+        Keep keep;
+        std::size_t entries;
+        std::size_t payload;  // bytes kept of the program request
+    } cases[] = {{Keep::Nothing, 0, 0}, {Keep::Requests, 2, 0}, {Keep::RequestsAndData, 2, 65536}};
+    std::vector<std::string> first;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.keep));
+        ProductBench bench;
+        prepare(bench, "application");
+        bench.product->trace().keep(c.keep);
+        std::vector<std::string> lines;
+        bench.product->trace().setListener(
+            [&](const sim::TraceEntry& entry) { lines.push_back(sim::formatTraceLine(entry)); });
+        bench.send(ISP_CMD_SELECT_AES_KEY, 0x23);
+        bench.send(ISP_CMD_PROGRAM_EF32_0_MAIN, 0, std::vector<std::uint8_t>(kMainBodyLength));
+        if (first.empty()) first = lines;
+        EXPECT_EQ(lines, first);
+        const auto& kept = bench.product->trace().entries();
+        ASSERT_EQ(kept.size(), c.entries);
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            EXPECT_EQ(sim::formatTraceLine(kept[i]), lines[i]);
+        if (!kept.empty()) {
+            EXPECT_EQ(kept[1].dataOut.size(), c.payload);
+        }
+    }
+    EXPECT_EQ(first.size(), 2u);
 }
 
 }  // namespace

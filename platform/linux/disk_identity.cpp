@@ -1,25 +1,16 @@
 #include "platform/linux/disk_identity.h"
 
-#include <libudev.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+
+#include "platform/linux/sysfs_reads.h"
 
 namespace platform::linux_backend {
 
 namespace {
 
 constexpr std::string_view kScsiTypeDisk = "0";
-
-std::optional<std::string_view> attribute(udev_device* device, const char* name) {
-    const char* value = device ? udev_device_get_sysattr_value(device, name) : nullptr;
-    if (value == nullptr) return std::nullopt;
-    std::string_view text(value);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
-}
+constexpr std::string_view kDevicesRoot = "/sys/devices/";
 
 bool isHexWord(std::string_view text) {
     return text.size() == 4 && std::all_of(text.begin(), text.end(), [](char c) {
@@ -27,57 +18,128 @@ bool isHexWord(std::string_view text) {
            });
 }
 
-bool boundToMassStorage(udev_device* usbInterface) {
-    const char* driver = usbInterface ? udev_device_get_driver(usbInterface) : nullptr;
+// The device's name: the last element of its path, with the '!' sysfs puts for '/' undone.
+std::string sysnameOf(const std::string& syspath) {
+    std::string name = syspath.substr(syspath.rfind('/') + 1);
+    std::replace(name.begin(), name.end(), '!', '/');
+    return name;
+}
+
+std::optional<std::string> attribute(const std::string& syspath, const char* name) {
+    return readSysfsAttribute(syspath + "/" + name);
+}
+
+bool boundToMassStorage(const char* driver) {
     if (driver == nullptr) return false;
     std::string_view name(driver);
     return name == "usb-storage" || name == "uas";
 }
 
-std::optional<std::string> compatibleIdOf(udev_device* scsiGeneric) {
-    udev_device* scsiDevice =
-        udev_device_get_parent_with_subsystem_devtype(scsiGeneric, "scsi", "scsi_device");
-    auto type = attribute(scsiDevice, "type");
-    if (!type) return std::nullopt;
-    bool disk = *type == kScsiTypeDisk;
-    udev_device* usbInterface =
-        udev_device_get_parent_with_subsystem_devtype(scsiGeneric, "usb", "usb_interface");
-    if (usbInterface != nullptr) {
-        return std::string(disk && boundToMassStorage(usbInterface) ? kUsbStorageDiskId
-                                                                    : kUsbOtherId);
-    }
-    return std::string(disk ? kScsiDiskId : kScsiOtherId);
+const char* valueOrNull(const std::optional<std::string>& value) {
+    return value ? value->c_str() : nullptr;
 }
 
-std::optional<std::string> parentIdOf(udev_device* scsiGeneric) {
-    udev_device* usbDevice =
-        udev_device_get_parent_with_subsystem_devtype(scsiGeneric, "usb", "usb_device");
+}  // namespace
+
+DiskIdentityReader::SysfsDevice* DiskIdentityReader::device(const std::string& syspath) {
+    auto found = devices_.find(syspath);
+    if (found != devices_.end()) return found->second.get();
+    std::unique_ptr<SysfsDevice> device;
+    // Every device below /sys/devices has a uevent file; the folders between them have none.
+    if (auto uevent = readSysfsFile(syspath + "/uevent")) {
+        device = std::make_unique<SysfsDevice>();
+        device->syspath = syspath;
+        if (auto devtype = ueventValue(*uevent, "DEVTYPE")) device->devtype = std::string(*devtype);
+        device->subsystem = readSysfsLinkName(syspath + "/subsystem");
+    }
+    return devices_.emplace(syspath, std::move(device)).first->second.get();
+}
+
+DiskIdentityReader::SysfsDevice* DiskIdentityReader::parentOf(SysfsDevice& child) {
+    if (child.parentLooked) return child.parent;
+    SysfsDevice* parent = nullptr;
+    std::string path = child.syspath;
+    for (;;) {
+        path.resize(path.rfind('/'));
+        if (path.size() < kDevicesRoot.size()) break;
+        parent = device(path);
+        if (parent != nullptr) break;
+    }
+    child.parentLooked = true;
+    child.parent = parent;
+    return parent;
+}
+
+DiskIdentityReader::SysfsDevice* DiskIdentityReader::ancestor(SysfsDevice& child,
+                                                              std::string_view subsystem,
+                                                              std::string_view devtype) {
+    for (SysfsDevice* up = parentOf(child); up != nullptr; up = parentOf(*up)) {
+        if (up->subsystem == subsystem && up->devtype == devtype) return up;
+    }
+    return nullptr;
+}
+
+std::optional<std::string> DiskIdentityReader::compatibleIdOf(SysfsDevice& scsiGeneric) {
+    SysfsDevice* scsiDevice = ancestor(scsiGeneric, "scsi", "scsi_device");
+    if (scsiDevice == nullptr) return std::nullopt;
+    auto type = attribute(scsiDevice->syspath, "type");
+    SysfsDevice* usbInterface = ancestor(scsiGeneric, "usb", "usb_interface");
+    std::optional<std::string> driver;
+    if (usbInterface != nullptr) driver = readSysfsLinkName(usbInterface->syspath + "/driver");
+    return compatibleIdFromSysfs(valueOrNull(type), usbInterface != nullptr, valueOrNull(driver));
+}
+
+std::optional<std::string> DiskIdentityReader::parentIdOf(SysfsDevice& scsiGeneric) {
+    SysfsDevice* usbDevice = ancestor(scsiGeneric, "usb", "usb_device");
     if (usbDevice == nullptr) {
         // A disk on another bus (SATA, SAS, virtual). Its parent is named after the SCSI device
         // it belongs to; the name holds no "VID_" or "PID_", so it never reads as a product,
         // and, since its compatible identifier is not the USB storage one either, discovery
         // passes over it and goes on with the next disk.
-        udev_device* parent = udev_device_get_parent(scsiGeneric);
-        const char* name = parent ? udev_device_get_sysname(parent) : nullptr;
-        if (name == nullptr) return std::nullopt;
-        return "SCSI\\" + std::string(name);
+        SysfsDevice* parent = parentOf(scsiGeneric);
+        if (parent == nullptr) return std::nullopt;
+        return "SCSI\\" + sysnameOf(parent->syspath);
     }
-    auto vid = attribute(usbDevice, "idVendor");
-    auto pid = attribute(usbDevice, "idProduct");
+    std::string port = sysnameOf(usbDevice->syspath);
+    return usbParentIdFromSysfs(valueOrNull(attribute(usbDevice->syspath, "idVendor")),
+                                valueOrNull(attribute(usbDevice->syspath, "idProduct")),
+                                valueOrNull(attribute(usbDevice->syspath, "serial")), port.c_str());
+}
+
+std::optional<std::string_view> trimmedAttribute(const char* value) {
+    if (value == nullptr) return std::nullopt;
+    std::string_view text(value);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::optional<std::string> compatibleIdFromSysfs(const char* scsiType, bool onUsbInterface,
+                                                 const char* usbDriver) {
+    auto type = trimmedAttribute(scsiType);
+    if (!type) return std::nullopt;
+    bool disk = *type == kScsiTypeDisk;
+    if (onUsbInterface)
+        return std::string(disk && boundToMassStorage(usbDriver) ? kUsbStorageDiskId : kUsbOtherId);
+    return std::string(disk ? kScsiDiskId : kScsiOtherId);
+}
+
+std::optional<std::string> usbParentIdFromSysfs(const char* idVendor, const char* idProduct,
+                                                const char* serial, const char* port) {
+    auto vid = trimmedAttribute(idVendor);
+    auto pid = trimmedAttribute(idProduct);
     if (!vid || !pid) return std::nullopt;
     // A device without a serial number is known by its port instead, as its instance identifier
     // then has to be unique some other way.
-    auto serial = attribute(usbDevice, "serial");
+    auto number = trimmedAttribute(serial);
     std::string_view instance;
-    if (serial && !serial->empty()) {
-        instance = *serial;
-    } else if (const char* port = udev_device_get_sysname(usbDevice)) {
+    if (number && !number->empty()) {
+        instance = *number;
+    } else if (port != nullptr) {
         instance = port;
     }
     return formatUsbParentId(*vid, *pid, instance);
 }
-
-}  // namespace
 
 std::optional<std::string> formatUsbParentId(std::string_view idVendor, std::string_view idProduct,
                                              std::string_view serial) {
@@ -91,11 +153,19 @@ std::optional<std::string> formatUsbParentId(std::string_view idVendor, std::str
     return id;
 }
 
-DiskIdentity readDiskIdentity(udev_device* scsiGeneric) {
+std::optional<DiskIdentity> DiskIdentityReader::read(const std::string& syspath) {
+    auto uevent = readSysfsFile(syspath + "/uevent");
+    // A device that left between the scan and this read is no longer present.
+    if (!uevent) return std::nullopt;
+    SysfsDevice scsiGeneric;
+    scsiGeneric.syspath = syspath;
     DiskIdentity identity;
-    if (const char* node = udev_device_get_devnode(scsiGeneric)) identity.interfacePath = node;
+    if (auto name = ueventValue(*uevent, "DEVNAME"); name && !name->empty()) {
+        identity.interfacePath =
+            name->front() == '/' ? std::string(*name) : "/dev/" + std::string(*name);
+    }
     identity.compatibleId = compatibleIdOf(scsiGeneric);
-    identity.hasParent = udev_device_get_parent(scsiGeneric) != nullptr;
+    identity.hasParent = parentOf(scsiGeneric) != nullptr;
     if (identity.hasParent) identity.parentDeviceId = parentIdOf(scsiGeneric);
     if (udev_device* usb =
             udev_device_get_parent_with_subsystem_devtype(scsiGeneric, "usb", "usb_device")) {

@@ -1,10 +1,21 @@
 #include "platform/linux/disk_interface_snapshot.h"
 
-#include <libudev.h>
+#include <dirent.h>
 
-#include "platform/linux/udev_handles.h"
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/linux/sysfs_reads.h"
 
 namespace platform::linux_backend {
+
+namespace {
+
+constexpr const char* kScsiGenericClass = "/sys/class/scsi_generic";
+
+}  // namespace
 
 const DiskIdentity* DiskInterfaceSnapshot::at(std::size_t index) const {
     return index < disks_.size() ? &disks_[index] : nullptr;
@@ -35,21 +46,53 @@ std::optional<std::string> DiskInterfaceSnapshot::port(std::size_t index) const 
     return disk ? disk->port : std::nullopt;
 }
 
+int compareSyspaths(std::string_view a, std::string_view b) {
+    auto next = [](std::string_view& path) {
+        while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+        std::string_view element = path.substr(0, path.find('/'));
+        path.remove_prefix(element.size());
+        return element;
+    };
+    for (;;) {
+        std::string_view x = next(a), y = next(b);
+        // A path comes before the paths below it.
+        if (x.empty() || y.empty())
+            return static_cast<int>(!x.empty()) - static_cast<int>(!y.empty());
+        if (int order = std::memcmp(x.data(), y.data(), std::min(x.size(), y.size())); order != 0)
+            return order;
+        if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+    }
+}
+
 std::unique_ptr<DiskInterfaceSnapshot> snapshotDiskInterfaces(udev* context) {
     if (context == nullptr) return nullptr;
-    UdevEnumeratePtr enumerate(udev_enumerate_new(context));
-    if (!enumerate || udev_enumerate_add_match_subsystem(enumerate.get(), "scsi_generic") < 0 ||
-        udev_enumerate_scan_devices(enumerate.get()) < 0) {
+    // The class folder lists every scsi_generic device as a link to its folder below
+    // /sys/devices. libudev would build a device for each of them, resolving its path one
+    // element at a time; reading the link is enough here.
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(kScsiGenericClass), ::closedir);
+    if (!folder) {
+        // No such class folder: no SCSI generic device has been made yet.
+        if (errno == ENOENT)
+            return std::make_unique<DiskInterfaceSnapshot>(std::vector<DiskIdentity>{});
         return nullptr;
     }
+    std::vector<std::string> syspaths;
+    while (const dirent* entry = ::readdir(folder.get())) {
+        if (entry->d_name[0] == '.') continue;
+        auto target = readSysfsLink(std::string(kScsiGenericClass) + "/" + entry->d_name);
+        if (!target) continue;
+        syspaths.push_back(
+            (std::filesystem::path(kScsiGenericClass) / *target).lexically_normal().string());
+    }
+    // In libudev's order: by path, one element at a time, so that a parent comes before its
+    // children and "1-2" before "1-2.1".
+    std::sort(syspaths.begin(), syspaths.end(),
+              [](const std::string& a, const std::string& b) { return compareSyspaths(a, b) < 0; });
     std::vector<DiskIdentity> disks;
-    udev_list_entry* entry = nullptr;
-    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get())) {
-        UdevDevicePtr device(
-            udev_device_new_from_syspath(context, udev_list_entry_get_name(entry)));
+    DiskIdentityReader reader;
+    for (const auto& syspath : syspaths) {
         // A device that left between the scan and this read is no longer present.
-        if (!device) continue;
-        disks.push_back(readDiskIdentity(device.get()));
+        if (auto identity = reader.read(syspath)) disks.push_back(std::move(*identity));
     }
     return std::make_unique<DiskInterfaceSnapshot>(std::move(disks));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/device_system.h"
@@ -30,7 +31,13 @@ class DiskInterfaceSnapshot final : public DiskInterfaceSet {
     std::vector<DiskIdentity> disks_;
 };
 
-// Lists the scsi_generic devices in sysfs order. Null when the list cannot be read.
+// Lists the scsi_generic devices in sysfs order, as libudev enumerates them, reading sysfs
+// directly. Null when the list cannot be read or the backend has no udev context (it has none
+// when libudev could not start, and then hears of no device either).
 std::unique_ptr<DiskInterfaceSnapshot> snapshotDiskInterfaces(udev* context);
+
+// libudev's order of device paths: element by element, a path before the paths below it.
+// Negative, zero or positive as `a` comes before, with or after `b`.
+int compareSyspaths(std::string_view a, std::string_view b);
 
 }  // namespace platform::linux_backend

@@ -10,10 +10,13 @@ std::unique_ptr<HotplugMonitor> HotplugMonitor::create(udev* context, EventSourc
     if (context == nullptr) return nullptr;
     UdevMonitorPtr monitor(
         udev_monitor_new_from_netlink(context, source == EventSource::Udev ? "udev" : "kernel"));
+    // Only the sg node: it is what discovery lists and opens. A disk also comes and goes as a
+    // block device, but announcing that too would make one plug-in two device changes, and a
+    // second change that lands between the checks and the automatic start of the next update
+    // stage judges the device again and cancels that start.
     if (!monitor ||
         udev_monitor_filter_add_match_subsystem_devtype(monitor.get(), "scsi_generic", nullptr) <
             0 ||
-        udev_monitor_filter_add_match_subsystem_devtype(monitor.get(), "block", "disk") < 0 ||
         udev_monitor_enable_receiving(monitor.get()) < 0) {
         return nullptr;
     }

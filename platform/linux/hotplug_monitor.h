@@ -12,7 +12,7 @@ namespace platform::linux_backend {
 // directly where no daemon runs (containers, minimal systems).
 enum class EventSource { Udev, Kernel };
 
-// Listens for SCSI generic nodes and whole disks arriving and leaving.
+// Listens for SCSI generic nodes arriving and leaving: one event per disk and change.
 class HotplugMonitor {
   public:
     // Null when the monitor cannot be set up.

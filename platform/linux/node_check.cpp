@@ -17,8 +17,11 @@ NodeCheck checkNode(udev* context, mode_t mode, dev_t number,
     const char* subsystem = udev_device_get_subsystem(device.get());
     if (subsystem == nullptr || std::string(subsystem) != "scsi_generic")
         return NodeCheck::OtherDevice;
-    DiskIdentity identity = readDiskIdentity(device.get());
-    return identity.parentDeviceId == listed ? NodeCheck::Same : NodeCheck::OtherDevice;
+    const char* syspath = udev_device_get_syspath(device.get());
+    if (syspath == nullptr) return NodeCheck::Gone;
+    auto identity = DiskIdentityReader().read(syspath);
+    if (!identity) return NodeCheck::Gone;
+    return identity->parentDeviceId == listed ? NodeCheck::Same : NodeCheck::OtherDevice;
 }
 
 }  // namespace platform::linux_backend

@@ -9,14 +9,13 @@
 #include <limits>
 
 #include "platform/linux/request_failure.h"
+#include "platform/linux/sg_reply.h"
 #include "platform/stop_signals.h"
 
 namespace platform::linux_backend {
 
 namespace {
 
-// driver_status flag: sense data was written. Anything else in that field is a driver error.
-constexpr unsigned kDriverSense = 0x08;
 constexpr std::uint32_t kMillisecondsPerSecond = 1000;
 
 unsigned timeoutMs(std::uint32_t seconds) {
@@ -68,15 +67,7 @@ bool SgConnection::passThrough(PassThroughRequest& request) {
         if (error == EINTR) interrupted_ = true;
         return fail(describeFailedCall(path_, error));
     }
-
-    request.scsiStatus =
-        header.status != 0 ? header.status : static_cast<std::uint8_t>(header.masked_status << 1);
-    if (header.dxfer_len != 0) {
-        auto resid = static_cast<std::int64_t>(header.resid);
-        auto moved = std::clamp<std::int64_t>(header.dxfer_len - resid, 0, header.dxfer_len);
-        request.bytesTransferred = static_cast<std::uint32_t>(moved);
-    }
-    if (header.host_status != 0 || (header.driver_status & ~kDriverSense) != 0)
+    if (!readCompletedRequest(header, request))
         return fail(describeTransportStatus(path_, header.host_status, header.driver_status));
     return true;
 }

@@ -163,6 +163,8 @@ TEST(Cli, BadCommandLinesExit64WithAReasonAndTheUsage) {
           "--headless --simulate ota --fault NOPE:transport",
           "--headless --simulate ota --fault CHECKSUM_EF64_MAIN:melt",
           "--headless --simulate ota --fault CHECKSUM_EF64_MAIN:short:x", "--headless --trace",
+          "--headless --simulate-state /tmp/x.state",
+          "--headless --simulate ota --fault READ_FW_INFO@0:unplug",
           // Near misses of the help and version options are mistakes too, never a success.
           "-headless", "-help", "-hx", "-H", "-", "help", "--hel", "--help=1", "--help --bogus",
           "--version --bogus", "-headless --simulate ota --update"}) {
@@ -242,6 +244,105 @@ TEST(Cli, AProductMetFirstInItsProtectedLoaderIsToldTheNameGroupIsMissing) {
                   "which only a device seen earlier in this run in Application or OTA Code "
                   "selects.",
                   "Updat FW.... FAIL !!", ""}));
+}
+
+class SimulateState : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("quill-state-cli-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+        state = (dir / "product.state").string();
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+    std::string state;
+};
+
+TEST_F(SimulateState, TheNextRunMeetsTheProductTheLastOneLeft) {
+    // No file yet: the scenario names the product; the update is saved with it.
+    Outcome first = Quill(kFast + "--simulate application-old --simulate-state " + state);
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_TRUE(std::filesystem::exists(state));
+    // The file holds the updated product, whatever the scenario says now.
+    Outcome second = Quill(kFast + "--simulate mask0210 --simulate-state " + state);
+    EXPECT_EQ(second.status, 2) << second.err;
+    EXPECT_EQ(second.outLines().back(), "== message: Your device is already updated.");
+    // A failed run is saved too: power lost at the EF64 erase leaves EF64 erased, and the next
+    // run meets the product in its OTA Code and updates it.
+    std::filesystem::remove(state);
+    Outcome failed = Quill(kFast + "--simulate ota --simulate-state " + state +
+                           " --fault ERASE_EF64_MAIN:unplug:1");
+    EXPECT_NE(failed.status, 0);
+    Outcome after = Quill(kFast + "--simulate application-current --simulate-state " + state);
+    EXPECT_EQ(after.status, 0) << after.out << after.err;
+    EXPECT_TRUE(after.err.empty()) << after.err;
+}
+
+TEST_F(SimulateState, AnUnusableFileEndsTheRunWith64AndIsLeftAsItWas) {
+    ASSERT_EQ(Quill(kFast + "--simulate ota --simulate-state " + state).status, 0);
+    const std::string good = Slurp(state);
+    std::string newer = good;
+    newer[8] = 2;  // format version 2
+    const struct {
+        const char* what;
+        std::string content;
+        const char* reason;
+    } cases[] = {
+        {"text", "hello\n", "not a simulated product state file"},
+        {"truncated", good.substr(0, good.size() - 100), "truncated"},
+        {"damaged", std::string(good).replace(5000, 1, "x"), "checksum"},
+        {"newer", newer, "format version 2; this tool reads version 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(state, std::ios::binary | std::ios::trunc) << c.content;
+        Outcome run = Quill(kFast + "--simulate ota --simulate-state " + state);
+        EXPECT_EQ(run.status, 64);
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        ASSERT_EQ(run.errLines().size(), 1u) << run.err;
+        EXPECT_EQ(run.errLines()[0].rfind("quill-pcisp: --simulate-state " + state + ": ", 0), 0u);
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+        EXPECT_EQ(Slurp(state), c.content);
+    }
+    // A folder that cannot take the file is refused before the run.
+    Outcome nowhere =
+        Quill(kFast + "--simulate ota --simulate-state " + (dir / "no" / "p.state").string());
+    EXPECT_EQ(nowhere.status, 64);
+    EXPECT_NE(nowhere.err.find("cannot create a file in"), std::string::npos) << nowhere.err;
+}
+
+TEST_F(SimulateState, AnInterruptedRunSavesTheProduct) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        ::close(fds[0]);
+        ::execl(QUILL_PCISP, QUILL_PCISP, "--headless", "--simulate", "ota", "--simulate-state",
+                state.c_str(), "--tick-ms", "5", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buffer[256];
+    while (out.find("== banner: Ready") == std::string::npos) {
+        ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        ASSERT_GT(n, 0) << out;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::kill(pid, SIGINT);
+    while (::read(fds[0], buffer, sizeof buffer) > 0) {
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130);
+    // The product saved is the one the run met: the OTA update still to do.
+    Outcome next = Quill(kFast + "--simulate none --simulate-state " + state);
+    EXPECT_EQ(next.status, 0) << next.out << next.err;
 }
 
 }  // namespace

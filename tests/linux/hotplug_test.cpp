@@ -1,5 +1,7 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <umockdev.h>
 
 #include <ostream>
 #include <string>
@@ -58,6 +60,35 @@ TEST_P(Hotplug, AddAndRemoveReachTheListener) {
     std::vector<DeviceEvent> expected{DeviceEvent::Arrival, DeviceEvent::Removal};
     EXPECT_EQ(events, expected);
     EXPECT_TRUE(harness.diagnostics.empty());
+}
+
+// A disk comes and goes as its sg node and as a block device; only the sg node is announced,
+// so one plug-in is one device change. (A second change between the checks and the automatic
+// start of the next update stage would judge the device again and cancel that start.)
+TEST_P(Hotplug, TheBlockDeviceOfADiskIsNotASecondChange) {
+    MockTestbed bed;
+    LinuxDeviceSystemOptions options;
+    options.udevControlPath = GetParam().udevControlPath;
+    LinuxDialog harness(options);
+    std::vector<DeviceEvent> events;
+    harness.devices.setListener([&](DeviceEvent event) { events.push_back(event); });
+    int fd = harness.devices.eventFd();
+    ASSERT_GE(fd, 0);
+
+    MockDisk disk = bed.addUsbDisk(Usb("6e39", "7c15"));
+    const std::string& scsiDevice = disk.syspaths[disk.syspaths.size() - 2];
+    gchar* block = umockdev_testbed_add_device(bed.get(), "block", "sdz", scsiDevice.c_str(),
+                                               nullptr, "DEVTYPE", "disk", nullptr);
+    ASSERT_NE(block, nullptr);
+    umockdev_testbed_uevent(bed.get(), block, "add");
+    umockdev_testbed_uevent(bed.get(), block, "remove");
+    g_free(block);
+    // Events arrive in order: once the sg node's removal is in, any block event would be too.
+    bed.remove(disk);
+    while ((events.empty() || events.back() != DeviceEvent::Removal) && readable(fd))
+        harness.devices.processEvents();
+    std::vector<DeviceEvent> expected{DeviceEvent::Arrival, DeviceEvent::Removal};
+    EXPECT_EQ(events, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,7 +3,9 @@
 namespace testing_support {
 
 ProductBench::ProductBench(sim::ProductOptions options)
-    : product(sim::Product::create(bus, clock, std::move(options))) {}
+    : product(sim::Product::create(bus, clock, std::move(options))) {
+    product->trace().keep(sim::RequestTrace::Keep::RequestsAndData);
+}
 
 ProductBench::Result ProductBench::send(const IspCommand& command, std::uint8_t argument,
                                         std::span<const std::uint8_t> dataOut) {

@@ -14,6 +14,7 @@ ProductFixture::ProductFixture(const std::string& scenario, sim::ProductOptions 
     auto made = sim::makeScenario(scenario, devices, windows, error, std::move(options));
     if (!made) throw std::invalid_argument(error);
     product = *made;
+    if (product) product->trace().keep(sim::RequestTrace::Keep::RequestsAndData);
     // The arrival of the product happened before the dialog existed.
     windows.processPending();
 }

@@ -1,0 +1,64 @@
+#include "platform/linux/sysfs_reads.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cctype>
+
+#include "platform/linux/unique_fd.h"
+
+namespace platform::linux_backend {
+
+std::optional<std::string> readSysfsFile(const std::string& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return std::nullopt;
+    // A sysfs file hands over its text in one read of a page; only a full buffer can have more.
+    std::string text;
+    constexpr std::size_t kChunk = 8192;
+    for (;;) {
+        std::size_t used = text.size();
+        text.resize(used + kChunk);
+        ssize_t n = ::read(fd.get(), text.data() + used, kChunk);
+        if (n < 0) return std::nullopt;
+        text.resize(used + static_cast<std::size_t>(n));
+        if (static_cast<std::size_t>(n) < kChunk) return text;
+    }
+}
+
+std::optional<std::string> readSysfsAttribute(const std::string& path) {
+    auto text = readSysfsFile(path);
+    if (!text) return std::nullopt;
+    if (auto end = text->find('\0'); end != std::string::npos) text->resize(end);
+    while (!text->empty() && std::isspace(static_cast<unsigned char>(text->back())))
+        text->pop_back();
+    return text;
+}
+
+std::optional<std::string> readSysfsLink(const std::string& path) {
+    char target[PATH_MAX];
+    ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) return std::nullopt;
+    return std::string(target, static_cast<std::size_t>(n));
+}
+
+std::optional<std::string> readSysfsLinkName(const std::string& path) {
+    auto link = readSysfsLink(path);
+    if (!link) return std::nullopt;
+    return link->substr(link->rfind('/') + 1);
+}
+
+std::optional<std::string_view> ueventValue(std::string_view uevent, std::string_view key) {
+    while (!uevent.empty()) {
+        auto end = uevent.find('\n');
+        std::string_view line = uevent.substr(0, end);
+        if (line.size() > key.size() && line.substr(0, key.size()) == key &&
+            line[key.size()] == '=')
+            return line.substr(key.size() + 1);
+        if (end == std::string_view::npos) break;
+        uevent.remove_prefix(end + 1);
+    }
+    return std::nullopt;
+}
+
+}  // namespace platform::linux_backend

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::linux_backend {
+
+// Plain reads of sysfs files, as libudev makes them, one system call per step and nothing
+// cached. Paths are absolute (/sys/...).
+
+// The whole file; nothing when it cannot be opened or read.
+std::optional<std::string> readSysfsFile(const std::string& path);
+
+// An attribute as libudev gives it: the text up to the first NUL, without trailing white space.
+std::optional<std::string> readSysfsAttribute(const std::string& path);
+
+// The target of a symbolic link.
+std::optional<std::string> readSysfsLink(const std::string& path);
+
+// The last element of a symbolic link's target (the "subsystem" and "driver" links).
+std::optional<std::string> readSysfsLinkName(const std::string& path);
+
+// The value of KEY=value in the text of a uevent file.
+std::optional<std::string_view> ueventValue(std::string_view uevent, std::string_view key);
+
+}  // namespace platform::linux_backend

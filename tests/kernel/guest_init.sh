@@ -1,0 +1,109 @@
+#!/bin/busybox sh
+# The first process of the test machine: sets up the USB host and device sides of the
+# kernel, runs the scenario in /scenario.sh and sends every result file over the console
+# between markers, then powers the machine off.
+/bin/busybox --install -s /bin
+export PATH=/bin
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+mount -t devtmpfs dev /dev
+mkdir -p /tmp /run /results
+
+while read -r module options; do
+  # shellcheck disable=SC2086
+  insmod "/lib/modules/$module.ko" $options || echo "insmod $module failed" >> /results/guest.err
+done < /lib/modules/order
+mount -t configfs none /sys/kernel/config
+
+PRODUCT_PID=
+FOREIGN_PID=
+
+# The product device on the first controller; arguments as for quill-usb-product.
+start_product() {
+  quill-usb-product --udc dummy_udc.0 --name product --log-commands "$@" \
+    > /results/product.state 2> /results/product.log &
+  PRODUCT_PID=$!
+}
+
+# A foreign disk on the second controller; returns once it watches its nodes on the host side.
+start_foreign() {
+  quill-usb-product --foreign --udc dummy_udc.1 --name foreign \
+    > /results/foreign.state 2> /results/foreign.log &
+  FOREIGN_PID=$!
+  i=0
+  while ! grep -q '^watching' /results/foreign.log && [ $i -lt 200 ]; do
+    usleep 100000
+    i=$((i + 1))
+  done
+}
+
+# Waits until the host has attached N disks, each with its sg and block node.
+wait_disks() {
+  i=0
+  while [ "$(ls /sys/class/scsi_generic | wc -l)" -lt "$1" ] ||
+    [ "$(ls -d /sys/class/block/sd* 2> /dev/null | wc -l)" -lt "$1" ]; do
+    [ $i -ge 300 ] && { echo "only $(ls /sys/class/scsi_generic | wc -l) of $1 disks" >> /results/guest.err; return; }
+    usleep 100000
+    i=$((i + 1))
+  done
+}
+
+# Powers the product on again after it lost power (nothing when it is on the bus).
+replug_product() {
+  kill -USR1 "$PRODUCT_PID"
+}
+
+# Run N of the tool, arguments as for quill-pcisp: stdout, stderr and exit status.
+run_tool() {
+  n=$1
+  shift
+  timeout 45 quill-pcisp "$@" > "/results/tool$n.out" 2> "/results/tool$n.err"
+  echo $? > "/results/tool$n.status"
+}
+
+# Gives a product that restarted after the tool's last command the time to come back: until
+# it is on the bus again and the host has attached all N disks.
+settle() {
+  i=0
+  while ! grep -v -e '^command ' -e '^status ' /results/product.log | tail -n 1 | grep -q '^on the bus as' &&
+    [ $i -lt 50 ]; do
+    usleep 100000
+    i=$((i + 1))
+  done
+  wait_disks "$1"
+}
+
+stop_devices() {
+  for pid in $PRODUCT_PID $FOREIGN_PID; do
+    kill -TERM "$pid"
+    wait "$pid"
+  done
+}
+
+# The scenario gets a deadline of its own, so that a hang still brings back what happened.
+(. /scenario.sh) &
+scenario=$!
+i=0
+while kill -0 $scenario 2> /dev/null; do
+  if [ $i -ge 320 ]; then
+    echo "the scenario did not finish within 32 s" >> /results/guest.err
+    ps >> /results/guest.err
+    # shellcheck disable=SC2046
+    kill -TERM $(pidof quill-pcisp quill-usb-product)
+    sleep 2
+    # shellcheck disable=SC2046
+    kill -KILL $(pidof quill-pcisp quill-usb-product) $scenario 2> /dev/null
+    break
+  fi
+  usleep 100000
+  i=$((i + 1))
+done
+
+dmesg > /results/dmesg
+for file in /results/*; do
+  echo "@@@ begin ${file#/results/}"
+  base64 "$file"
+  echo "@@@ end"
+done
+echo "@@@ done"
+poweroff -f

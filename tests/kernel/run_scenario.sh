@@ -1,0 +1,210 @@
+#!/usr/bin/env bash
+# Runs one row of scenarios.txt through a real Linux kernel: boots Debian's kernel in QEMU with
+# dummy_hcd, where quill-usb-product is the product on the USB bus and quill-pcisp updates it
+# through usb-storage, SCSI and sg; then checks what came back over the serial console.
+#
+#   run_scenario.sh NAME QUILL_PCISP QUILL_USB_PRODUCT WORK_DIR
+#
+# Exit 0 when every check holds, 1 when one does not, 77 (skipped, with the reason) when QEMU,
+# the kernel or a static busybox is missing. The kernel is looked for in $QUILL_KERNEL_DIR
+# (default /var/cache/quill-kernel, where scripts/setup.sh unpacks it).
+set -uo pipefail
+
+name=$1
+tool=$2
+product_device=$3
+work=$4
+here=$(cd "$(dirname "$0")" && pwd)
+kernel_dir=${QUILL_KERNEL_DIR:-/var/cache/quill-kernel}
+boot_timeout=${QUILL_KERNEL_BOOT_TIMEOUT:-60}
+# The tool's poller period; a restart keeps the product away for three of them, as with
+# --simulate.
+tick_ms=250
+
+skip() {
+  echo "SKIPPED: $*"
+  exit 77
+}
+fail() {
+  echo "FAILED: $*"
+  failed=1
+}
+
+command -v qemu-system-x86_64 > /dev/null || skip "QEMU is not installed (qemu-system-x86)"
+vmlinuz=$(ls "$kernel_dir"/root/boot/vmlinuz-* 2> /dev/null | head -n 1)
+modules=$(ls -d "$kernel_dir"/root/lib/modules/*/kernel 2> /dev/null | head -n 1)
+[ -n "$vmlinuz" ] && [ -n "$modules" ] ||
+  skip "no Linux kernel package unpacked in $kernel_dir (scripts/setup.sh puts it there)"
+busybox=$(command -v busybox || true)
+[ -n "$busybox" ] && ! ldd "$busybox" > /dev/null 2>&1 ||
+  skip "no static busybox (busybox-static)"
+
+row=$(grep -v '^#' "$here/scenarios.txt" | awk -F'|' -v n="$name" '{ f = $1; gsub(/^ +| +$/, "", f) } f == n')
+[ -n "$row" ] || { echo "FAILED: no scenario '$name' in scenarios.txt"; exit 1; }
+field() { echo "$row" | awk -F'|' -v i="$1" '{ f = $i; gsub(/^ +| +$/, "", f); print f }'; }
+product_options=$(field 2)
+read -r -a statuses <<< "$(field 3)"
+want_location=$(field 4)
+want_ef64=$(field 5)
+want_ef32=$(field 6)
+checks=" $(field 7) "
+
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+
+# The machine's file system, common to all scenarios: busybox, the modules in load order, the
+# two programs and the libraries they load. Rebuilt when one of its inputs changed.
+base=$work/base.cpio
+inputs=("$here/guest_init.sh" "$tool" "$product_device" "$busybox" "$vmlinuz")
+stale=0
+[ -f "$base" ] || stale=1
+for input in "${inputs[@]}"; do [ "$input" -nt "$base" ] && stale=1; done
+if [ $stale = 1 ]; then
+  root=$work/root
+  rm -rf "$root"
+  mkdir -p "$root"/{bin,lib/modules,proc,sys,dev,tmp}
+  cp "$busybox" "$root/bin/busybox"
+  cp "$here/guest_init.sh" "$root/init"
+  # Without their debugging sections the programs unpack faster in the machine.
+  strip -o "$root/bin/quill-pcisp" "$tool"
+  strip -o "$root/bin/quill-usb-product" "$product_device"
+  # Module, then its parameters: the order satisfies each module's dependencies.
+  while read -r module options; do
+    file=$(find "$modules" -name "$module.ko" | head -n 1)
+    [ -n "$file" ] || { echo "FAILED: module $module is not in $modules"; exit 1; }
+    cp "$file" "$root/lib/modules/"
+    echo "$module $options" >> "$root/lib/modules/order"
+  done << 'MODULES'
+usb-common
+usbcore
+udc-core
+dummy_hcd num=2
+configfs
+libcomposite
+usb_f_fs
+scsi_common
+scsi_mod
+usb-storage
+sg
+crct10dif_common
+crct10dif_generic
+crc-t10dif
+crc64
+crc64_rocksoft_generic
+crc64-rocksoft
+t10-pi
+sd_mod
+MODULES
+  for library in $(ldd "$tool" "$product_device" | grep -o '/[^ ]*' | sort -u); do
+    [ -f "$library" ] || continue
+    mkdir -p "$root$(dirname "$library")"
+    cp -L "$library" "$root$library"
+  done
+  (cd "$root" && find . | "$busybox" cpio -o -H newc 2> /dev/null) > "$base.tmp" && mv "$base.tmp" "$base"
+  rm -rf "$root"
+fi
+
+# The scenario's own part: what /init runs.
+out=$work/$name
+rm -rf "$out"
+mkdir -p "$out/root"
+{
+  disks=1
+  if [[ $checks == *" foreign "* ]]; then
+    echo "start_foreign"
+    disks=2
+  fi
+  echo "start_product --restart-delay-ms $((3 * tick_ms)) $product_options"
+  # The tool starts with the product attached, as with --simulate.
+  echo "wait_disks $disks"
+  for i in "${!statuses[@]}"; do
+    [ "$i" -gt 0 ] && echo "replug_product"
+    echo "run_tool $((i + 1)) --headless --update --tick-ms $tick_ms"
+  done
+  echo "settle $disks"
+  echo "stop_devices"
+} > "$out/root/scenario.sh"
+(cd "$out/root" && echo ./scenario.sh | "$busybox" cpio -o -H newc 2> /dev/null) > "$out/scenario.cpio"
+cat "$base" "$out/scenario.cpio" > "$out/initramfs.cpio"
+
+started=$(date +%s)
+timeout --kill-after=5 "$boot_timeout" qemu-system-x86_64 -accel tcg -m 1024 -smp 1 \
+  -nodefaults -no-reboot -display none -monitor none -serial "file:$out/console.log" \
+  -kernel "$vmlinuz" -initrd "$out/initramfs.cpio" \
+  -append "console=ttyS0 loglevel=${QUILL_KERNEL_LOGLEVEL:-1} panic=-1" > "$out/qemu.log" 2>&1
+qemu_status=$?
+seconds=$(($(date +%s) - started))
+rm -f "$out/initramfs.cpio" "$out/scenario.cpio"
+echo "boot: $seconds s"
+if [ $qemu_status = 124 ] || [ $qemu_status = 137 ]; then
+  echo "FAILED: the machine did not finish within $boot_timeout s; console:"
+  tail -n 40 "$out/console.log"
+  exit 1
+fi
+grep -q '^@@@ done' <(tr -d '\r' < "$out/console.log") || {
+  echo "FAILED: the machine stopped without its results (QEMU status $qemu_status); console:"
+  tail -n 40 "$out/console.log"
+  cat "$out/qemu.log"
+  exit 1
+}
+
+# Each result file came as base64 between "@@@ begin NAME" and "@@@ end".
+tr -d '\r' < "$out/console.log" | awk -v dir="$out" '
+  /^@@@ begin / { file = dir "/" $3 ".b64"; printf "" > file; next }
+  /^@@@ end/ { close(file); file = ""; next }
+  file != "" { print >> file }'
+for encoded in "$out"/*.b64; do
+  base64 -d < "$encoded" > "${encoded%.b64}" && rm "$encoded"
+done
+
+failed=0
+show() { [ -f "$out/$1" ] && { echo "--- $1"; cat "$out/$1"; }; }
+for i in "${!statuses[@]}"; do
+  n=$((i + 1))
+  got=$(cat "$out/tool$n.status" 2> /dev/null)
+  [ "$got" = "${statuses[$i]}" ] || fail "run $n of the tool exited with '$got', expected ${statuses[$i]}"
+done
+state_line() { grep "^$1: " "$out/product.state" 2> /dev/null | cut -d' ' -f2-; }
+[ "$(state_line location)" = "$want_location" ] ||
+  fail "the product runs its '$(state_line location)', expected '$want_location'"
+[ "$(state_line EF64)" = "$want_ef64" ] || fail "EF64 holds '$(state_line EF64)', expected '$want_ef64'"
+[ "$(state_line EF32_0)" = "$want_ef32" ] || fail "EF32_0 holds '$(state_line EF32_0)', expected '$want_ef32'"
+
+if [[ $checks == *" same-log "* ]]; then
+  read -r -a faults <<< "$(echo "$product_options" | grep -o -- '--fault [^ ]*' | tr '\n' ' ')"
+  scenario=$(echo "$product_options" | grep -o -- '--scenario [^ ]*' | cut -d' ' -f2)
+  "$tool" --headless --update --tick-ms "$tick_ms" --simulate "$scenario" "${faults[@]}" > "$out/simulated.out" 2> /dev/null
+  # One kind of line depends on timing: while the product is away restarting, the poller looks
+  # for it every 11 ticks and logs "USB device not found!" each time. Through the real kernel
+  # the product is away for its restart delay plus the time the host takes to enumerate it and
+  # attach its disk, which varies from run to run; the simulated bus takes the restart delay
+  # alone. So a "USB device not found!" that repeats the last log line (events between them
+  # aside) is left out. Every other line, "== " events included, must be equal.
+  normalize() {
+    awk '/^== / { print; next }
+      $0 == "USB device not found!" && last == $0 { next }
+      { print; last = $0 }' "$1"
+  }
+  if ! diff <(normalize "$out/simulated.out") <(normalize "$out/tool1.out") > "$out/log.diff"; then
+    fail "the log differs from the simulated run's (< simulated, > kernel):"
+    cat "$out/log.diff"
+  fi
+fi
+if [[ $checks == *" rejected "* ]]; then
+  grep -q '>0x2<' "$out/tool1.out" || fail "no '>0x2<' line for the rejected command"
+  awk '/>0x2</ { seen = 1 } seen && /PASS/ { exit 1 }' "$out/tool1.out" || fail "a PASS after the rejected command"
+fi
+if [[ $checks == *" reason "* ]]; then
+  [ -s "$out/tool1.err" ] || fail "the failed run said nothing on stderr"
+fi
+if [[ $checks == *" foreign "* ]]; then
+  grep -qx 'watched nodes: 2' "$out/foreign.state" || fail "the foreign disk's nodes were not watched"
+  grep -qx 'opens: 0' "$out/foreign.state" || fail "the foreign disk was opened: $(grep opens "$out/foreign.state")"
+  grep -qx 'vendor commands: 0' "$out/foreign.state" || fail "the foreign disk received vendor commands"
+fi
+
+if [ $failed = 1 ]; then
+  for file in tool1.out tool1.err tool2.out tool2.err product.log product.state foreign.log foreign.state guest.err; do show $file; done
+  exit 1
+fi
+echo "PASSED: $name"
