@@ -167,10 +167,8 @@ std::optional<DiskIdentity> DiskIdentityReader::read(const std::string& syspath)
     identity.compatibleId = compatibleIdOf(scsiGeneric);
     identity.hasParent = parentOf(scsiGeneric) != nullptr;
     if (identity.hasParent) identity.parentDeviceId = parentIdOf(scsiGeneric);
-    if (udev_device* usb =
-            udev_device_get_parent_with_subsystem_devtype(scsiGeneric, "usb", "usb_device")) {
-        if (const char* name = udev_device_get_sysname(usb)) identity.port = name;
-    }
+    if (SysfsDevice* usb = ancestor(scsiGeneric, "usb", "usb_device"))
+        identity.port = sysnameOf(usb->syspath);
     return identity;
 }
 
