@@ -47,7 +47,8 @@ std::optional<int> RunDialog(const Options& options,
                              platform::headless::HeadlessWindowSystem& windows,
                              platform::DeviceSystem& devices, sim::SimulatedDeviceSystem* bus,
                              std::ostream& out, std::ostream& err, bool liveStatus,
-                             const std::function<int(std::optional<int>)>& exitStatus) {
+                             const std::function<int(std::optional<int>)>& exitStatus,
+                             std::shared_ptr<sim::Product>* productOut) {
     windows.setTimerPeriod(options.tickMs);
 
     // What the dialog shows goes out as text lines, with a status line when a person watches
@@ -66,6 +67,7 @@ std::optional<int> RunDialog(const Options& options,
         auto started = StartSimulation(options, *bus, windows, err);
         if (!started) return kExitBadCommandLine;
         product = *started;
+        if (productOut != nullptr) *productOut = product;
     }
     if (product && options.trace && (json || live)) {
         product->trace().setListener([&](const sim::TraceEntry& entry) {

@@ -9,8 +9,9 @@
 #include "platform/device_system.h"
 
 namespace sim {
+class Product;
 class SimulatedDeviceSystem;
-}
+}  // namespace sim
 
 namespace platform::headless {
 class HeadlessWindowSystem;
@@ -30,11 +31,12 @@ int RunHeadless(const Options& options, platform::DeviceSystem& devices,
 // printed on `out`, and with --update the driver that presses "Update F/W". The exit status of
 // the update's outcome or of a bad scenario; nothing when the dialog ended otherwise. With
 // --json the last event is the outcome, with the exit status `exitStatus` makes of that
-// (RunHeadless counts in an interrupt).
+// (RunHeadless counts in an interrupt). The simulated product, if any, is handed to `product`.
 std::optional<int> RunDialog(const Options& options,
                              platform::headless::HeadlessWindowSystem& windows,
                              platform::DeviceSystem& devices, sim::SimulatedDeviceSystem* bus,
                              std::ostream& out, std::ostream& err, bool liveStatus = false,
-                             const std::function<int(std::optional<int>)>& exitStatus = {});
+                             const std::function<int(std::optional<int>)>& exitStatus = {},
+                             std::shared_ptr<sim::Product>* product = nullptr);
 
 }  // namespace frontend

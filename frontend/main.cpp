@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "frontend/headless_run.h"
+#include "frontend/line_run.h"
 #include "frontend/options.h"
 #include "frontend/product_list.h"
 #include "frontend/window_loader.h"
@@ -34,6 +35,14 @@ int main(int argc, char** argv) {
         // Without a display there is no point in loading the window at all.
         if (auto status = platform::qt::checkDisplay(false, std::cerr)) return *status;
         return frontend::RunWindowModule(argc, argv, std::cerr);
+    }
+    if (options.all) {
+        if (options.scenario) {
+            sim::SimulatedDeviceSystem bus;
+            return frontend::RunLine(options, bus, &bus, std::cout, std::cerr);
+        }
+        platform::linux_backend::LinuxDeviceSystem devices;
+        return frontend::RunLine(options, devices, nullptr, std::cout, std::cerr);
     }
     // A person watching the terminal gets a live status line; scripts and pipes get the lines
     // alone.

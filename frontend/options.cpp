@@ -54,7 +54,10 @@ std::string ScenarioHelp() {
         "\nFaults for --fault CMD:KIND[:COUNT] (COUNT: how many times, default every time):\n"
         "  CMD   a command name without ISP_CMD_, e.g. CHECKSUM_EF64_MAIN; CMD@N starts at\n"
         "        its Nth request (COUNT then counts from there)\n"
-        "  KIND  transport, check-condition, timeout, unplug, short or corrupt\n";
+        "  KIND  transport, check-condition, timeout, unplug, short or corrupt\n"
+        "  With --all, PORT:CMD:KIND[:COUNT] puts the fault on the product of one port only.\n"
+        "\nWith --all, --simulate takes a comma-separated list: one product per port, the\n"
+        "ports named 1-1, 1-2, ... in the order of the list.\n";
     return text;
 }
 
@@ -87,6 +90,24 @@ std::string Misread(const CLI::App& app, int argc, const char* const* argv) {
 }
 
 }  // namespace
+
+ScopedFault SplitFaultPort(const std::string& text) {
+    auto colon = text.find(':');
+    if (colon != std::string::npos && text.substr(0, colon).find('-') != std::string::npos)
+        return {text.substr(0, colon), text.substr(colon + 1)};
+    return {std::nullopt, text};
+}
+
+std::vector<std::string> SplitScenarios(const std::string& text) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    for (;;) {
+        auto comma = text.find(',', start);
+        names.push_back(text.substr(start, comma - start));
+        if (comma == std::string::npos) return names;
+        start = comma + 1;
+    }
+}
 
 std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::ostream& out,
                                         std::ostream& err) {
@@ -126,21 +147,42 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
                  "list the products present (node, code location, USB identity, serial) "
                  "without sending any command, then exit: 0, or 3 when there is none")
         ->excludes("--update");
+    app.add_flag("--all", options.all,
+                 "with --headless: one dialog per USB port holding a product, all at once");
+    std::string timing = "none";
+    app.add_option("--simulate-timing", timing,
+                   "with --simulate: none (answers at once) or realistic (eFlash latencies)")
+        ->check(CLI::IsMember({"none", "realistic"}))
+        ->type_name("TIMING")
+        ->needs(simulate);
 
     std::string problem = Misread(app, argc, argv);
     try {
         if (problem.empty()) app.parse(argc, argv);
+        options.realisticTiming = timing == "realistic";
+        if (options.all && !options.headless)
+            throw CLI::ValidationError("--all", "runs on the terminal; add --headless");
+        if (options.all && options.simulateState)
+            throw CLI::ValidationError("--simulate-state", "holds one product; not with --all");
+        if (options.all && (options.json || options.list))
+            throw CLI::ValidationError("--all", "prints text lines only; not with --json or --list");
         if (problem.empty() && options.json && !options.headless && !options.list)
             throw CLI::ValidationError("--json", "needs --headless or --list");
         if (options.scenario) {
             auto names = sim::scenarioNames();
-            if (std::find(names.begin(), names.end(), *options.scenario) == names.end())
-                throw CLI::ValidationError("--simulate",
-                                           "unknown scenario '" + *options.scenario + "'");
+            auto list = SplitScenarios(*options.scenario);
+            if (list.size() > 1 && !options.all)
+                throw CLI::ValidationError("--simulate", "a list of scenarios needs --all");
+            for (const auto& name : list)
+                if (std::find(names.begin(), names.end(), name) == names.end())
+                    throw CLI::ValidationError("--simulate", "unknown scenario '" + name + "'");
         }
         for (const auto& fault : options.faults) {
             std::string reason;
-            if (!sim::parseFault(fault, reason))
+            ScopedFault scoped = SplitFaultPort(fault);
+            if (scoped.port && !options.all)
+                throw CLI::ValidationError("--fault", "a fault for one port needs --all");
+            if (!sim::parseFault(scoped.rule, reason))
                 throw CLI::ValidationError("--fault", "bad fault '" + fault + "': " + reason);
         }
     } catch (const CLI::ParseError& e) {

@@ -18,7 +18,23 @@ struct Options {
     std::optional<std::string> simulateState;  // --simulate-state FILE
     bool json = false;                         // events as JSON lines
     bool list = false;                         // list the products present and exit
+    bool all = false;              // --all: one dialog per USB port
+    bool realisticTiming = false;  // --simulate-timing realistic
+    // Set by the line for each of its dialogs: the port, and the product's place in --simulate.
+    std::optional<std::string> port;
+    std::size_t portIndex = 0;
 };
+
+// A --fault rule, optionally scoped to one port: [PORT:]CMD:KIND[:COUNT]. A port has a '-'
+// (1-2, 1-1.4), a command name never does.
+struct ScopedFault {
+    std::optional<std::string> port;
+    std::string rule;
+};
+ScopedFault SplitFaultPort(const std::string& text);
+
+// The scenarios of --simulate, which with --all may be a comma-separated list.
+std::vector<std::string> SplitScenarios(const std::string& text);
 
 inline constexpr int kExitBadCommandLine = 64;
 

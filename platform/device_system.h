@@ -49,6 +49,9 @@ class DiskInterfaceSet {
     virtual bool hasParent(std::size_t index) const = 0;
     // The parent's device instance identifier, in the form USB\VID_vvvv&PID_pppp\serial.
     virtual std::optional<std::string> parentDeviceId(std::size_t index) const = 0;
+    // The physical USB port the disk hangs on (such as "1-1.2"); it stays when the product
+    // comes back with another identity. Empty when not known.
+    virtual std::optional<std::string> port(std::size_t) const { return std::nullopt; }
 };
 
 enum class DeviceEvent { Arrival, Removal };

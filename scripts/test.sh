@@ -18,5 +18,11 @@ if [ "${QUICK:-0}" != 1 ]; then
   ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
     bash scripts/ctest-no-skips.sh --test-dir build-asan --output-on-failure -j "$(nproc)" \
     -LE "^(kernel|packaging)$"
+  # Line mode runs dialogs on many threads: its tests built with ThreadSanitizer, that
+  # executable only.
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+  ninja -C build-tsan quill_line_tests
+  TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/line/quill_line_tests
   FUZZ_RUNS=${FUZZ_RUNS:-20000} bash scripts/fuzz.sh
 fi

@@ -1,6 +1,7 @@
 #include "sim/product.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "sim/command_acceptance.h"
 #include "tools/block_cipher.h"
@@ -95,6 +96,7 @@ void Product::attachAs(CodeLocation location, std::optional<std::uint8_t> keySlo
     DiskEntry entry;
     entry.path = options_.diskPath;
     entry.parentDeviceId = parentDeviceId();
+    entry.port = options_.port;
     entry.target = shared_from_this();
     bus_.attach(std::move(entry));
 }
@@ -164,6 +166,10 @@ bool Product::passThrough(platform::PassThroughRequest& request) {
         outcome = Outcome::fail(kInvalidOpcode);
     } else {
         outcome = execute(*command, request, received, false);
+        // The eFlash works only for a command it carries out; a refusal comes at once.
+        if (std::uint64_t busy = latencyOf(*command, received.size());
+            busy != 0 && !outcome.failure && options_.busyWait)
+            options_.busyWait(busy);
     }
 
     if (outcome.failure) {
@@ -214,6 +220,23 @@ Product::Outcome Product::program(std::span<const std::uint8_t> received,
     else
         memory.writeMain(*plain, mode);
     return Outcome::good();
+}
+
+std::uint64_t Product::latencyOf(const IspCommand& command, std::size_t received) const {
+    const OperationLatency& l = options_.latency;
+    auto is = [&command](std::initializer_list<const IspCommand*> commands) {
+        return std::find(commands.begin(), commands.end(), &command) != commands.end();
+    };
+    if (&command == &ISP_CMD_ERASE_EF64_MAIN) return l.eraseMainMs;
+    if (&command == &ISP_CMD_ERASE_EF64_INFO) return l.eraseInfoMs;
+    if (is({&ISP_CMD_PROGRAM_EF64_MAIN_PROTECT, &ISP_CMD_PROGRAM_EF64_MAIN_MASK_OTA,
+            &ISP_CMD_PROGRAM_EF64_INFO_PROTECT, &ISP_CMD_PROGRAM_EF64_INFO_MASK_OTA,
+            &ISP_CMD_PROGRAM_EF32_0_MAIN, &ISP_CMD_PROGRAM_EF32_INFO}))
+        return l.programMsPerKiB * ((received + 1023) / 1024);
+    if (is({&ISP_CMD_CHECKSUM_EF64_MAIN, &ISP_CMD_CHECKSUM_EF64_INFO, &ISP_CMD_CHECKSUM_EF32_0_MAIN,
+            &ISP_CMD_CHECKSUM_EF32_INFO}))
+        return l.checksumMs;
+    return 0;
 }
 
 Product::Outcome Product::execute(const IspCommand& command,

@@ -13,6 +13,7 @@
 #include "sim/command_identity.h"
 #include "sim/eflash.h"
 #include "sim/fault_injection.h"
+#include "sim/operation_latency.h"
 #include "sim/request_trace.h"
 #include "sim/simulated_device_system.h"
 #include "tools/firmware_layout.h"
@@ -24,7 +25,10 @@ struct ProductOptions {
     std::string serial = "QP2612000001";         // shown by every location but the OTA Code
     std::string otaSerial = "00000000EF32QP01";  // shown by the OTA Code
     std::string diskPath = "sim:/dev/sg240";
-    std::uint64_t restartDelayMs = 3000;  // how long a restart keeps it off the bus
+    std::uint64_t restartDelayMs = 3000;             // how long a restart keeps it off the bus
+    std::optional<std::string> port = std::nullopt;  // the USB port it is plugged into
+    OperationLatency latency = {};                   // none by default
+    BusyWait busyWait = nullptr;                     // how a latency passes; none: it is not waited
 };
 
 // The product's controller: answers the vendor command set from the code location it runs
@@ -88,6 +92,7 @@ class Product final : public RequestTarget, public std::enable_shared_from_this<
     bool holdsOtaCode() const;
     bool holdsProtectedLoader() const;
 
+    std::uint64_t latencyOf(const IspCommand& command, std::size_t received) const;
     Outcome execute(const IspCommand& command, const platform::PassThroughRequest& request,
                     std::span<const std::uint8_t> received, bool cutShort);
     std::optional<std::vector<std::uint8_t>> decipherReceived(

@@ -23,6 +23,9 @@ class Snapshot final : public platform::DiskInterfaceSet {
     std::optional<std::string> parentDeviceId(std::size_t index) const override {
         return entries_.at(index).parentDeviceId;
     }
+    std::optional<std::string> port(std::size_t index) const override {
+        return entries_.at(index).port;
+    }
 
   private:
     std::vector<DiskEntry> entries_;
@@ -35,14 +38,22 @@ class SimulatedDeviceSystem::Connection final : public platform::DeviceConnectio
   public:
     Connection(SimulatedDeviceSystem& system, std::string path, std::uint64_t generation)
         : system_(system), path_(std::move(path)), generation_(generation) {}
-    ~Connection() override { system_.open_.erase(path_); }
+    ~Connection() override {
+        std::lock_guard lock(system_.mutex_);
+        system_.open_.erase(path_);
+    }
 
     bool passThrough(platform::PassThroughRequest& request) override {
-        const Slot* slot = system_.findSlot(path_);
-        // A disk that left the bus, even if it came back since, is gone for this handle.
-        if (slot == nullptr || slot->generation != generation_) return false;
-        ++system_.requests_[path_];
-        std::shared_ptr<RequestTarget> target = slot->entry.target;
+        std::shared_ptr<RequestTarget> target;
+        {
+            std::lock_guard lock(system_.mutex_);
+            const Slot* slot = system_.findSlot(path_);
+            // A disk that left the bus, even if it came back since, is gone for this handle.
+            if (slot == nullptr || slot->generation != generation_) return false;
+            ++system_.requests_[path_];
+            target = slot->entry.target;
+        }
+        // The target may take its time, and may attach or detach itself.
         return target && target->passThrough(request);
     }
 
@@ -53,27 +64,37 @@ class SimulatedDeviceSystem::Connection final : public platform::DeviceConnectio
 };
 
 void SimulatedDeviceSystem::attach(DiskEntry entry, bool announce) {
-    if (findSlot(entry.path) != nullptr)
-        throw std::invalid_argument("a disk is already attached at " + entry.path);
-    slots_.push_back({std::move(entry), nextGeneration_++});
+    {
+        std::lock_guard lock(mutex_);
+        if (findSlot(entry.path) != nullptr)
+            throw std::invalid_argument("a disk is already attached at " + entry.path);
+        slots_.push_back({std::move(entry), nextGeneration_++});
+    }
     if (announce) notify(platform::DeviceEvent::Arrival);
 }
 
 void SimulatedDeviceSystem::detach(const std::string& path, bool announce) {
-    auto removed = std::erase_if(slots_, [&](const Slot& s) { return s.entry.path == path; });
+    std::size_t removed = 0;
+    {
+        std::lock_guard lock(mutex_);
+        removed = std::erase_if(slots_, [&](const Slot& s) { return s.entry.path == path; });
+    }
     if (removed != 0 && announce) notify(platform::DeviceEvent::Removal);
 }
 
 bool SimulatedDeviceSystem::attached(const std::string& path) const {
+    std::lock_guard lock(mutex_);
     return findSlot(path) != nullptr;
 }
 
 std::size_t SimulatedDeviceSystem::requestCount(const std::string& path) const {
+    std::lock_guard lock(mutex_);
     auto it = requests_.find(path);
     return it == requests_.end() ? 0 : it->second;
 }
 
 std::size_t SimulatedDeviceSystem::openCount(const std::string& path) const {
+    std::lock_guard lock(mutex_);
     auto it = opens_.find(path);
     return it == opens_.end() ? 0 : it->second;
 }
@@ -85,10 +106,16 @@ const SimulatedDeviceSystem::Slot* SimulatedDeviceSystem::findSlot(const std::st
 }
 
 void SimulatedDeviceSystem::notify(platform::DeviceEvent event) {
-    if (listener_) listener_(event);
+    Listener listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = listener_;
+    }
+    if (listener) listener(event);
 }
 
 std::unique_ptr<platform::DiskInterfaceSet> SimulatedDeviceSystem::presentDiskInterfaces() {
+    std::lock_guard lock(mutex_);
     if (enumerationFails_) return nullptr;
     std::vector<DiskEntry> entries;
     listed_.clear();
@@ -100,6 +127,7 @@ std::unique_ptr<platform::DiskInterfaceSet> SimulatedDeviceSystem::presentDiskIn
 }
 
 platform::DeviceHandle SimulatedDeviceSystem::open(const std::string& path) {
+    std::lock_guard lock(mutex_);
     const Slot* slot = findSlot(path);
     if (slot == nullptr || !slot->entry.openable || open_.count(path) != 0) return {};
     auto listed = listed_.find(path);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -26,6 +27,7 @@ struct DiskEntry {
     std::optional<std::string> compatibleId = std::string("USBSTOR\\Disk");
     bool hasParent = true;
     std::optional<std::string> parentDeviceId;
+    std::optional<std::string> port;  // the USB port it hangs on
     bool interfacePathReadable = true;
     bool openable = true;
     std::shared_ptr<RequestTarget> target;  // null: every request fails
@@ -35,6 +37,8 @@ struct DiskEntry {
 // themselves as disks and answer requests; opening is exclusive as on the real platform, and,
 // as there, an open fails when the disk on a listed path is no longer the one the last listing
 // showed (another parent identifier). Paths no listing showed open as they are.
+// Safe to use from several threads: the listener is called on the thread that attached or
+// detached the disk, with no lock held, and requests reach their target outside the lock.
 class SimulatedDeviceSystem final : public platform::DeviceSystem {
   public:
     // Attaches a disk at the end of the enumeration order; announces an arrival. A path names
@@ -45,17 +49,26 @@ class SimulatedDeviceSystem final : public platform::DeviceSystem {
     // removal.
     void detach(const std::string& path, bool announce = true);
     bool attached(const std::string& path) const;
-    void setEnumerationFails(bool fails) { enumerationFails_ = fails; }
+    void setEnumerationFails(bool fails) {
+        std::lock_guard lock(mutex_);
+        enumerationFails_ = fails;
+    }
 
     // How many requests reached each path, and how many opens.
     std::size_t requestCount(const std::string& path) const;
     std::size_t openCount(const std::string& path) const;
-    bool isOpen(const std::string& path) const { return open_.count(path) != 0; }
+    bool isOpen(const std::string& path) const {
+        std::lock_guard lock(mutex_);
+        return open_.count(path) != 0;
+    }
 
     // platform::DeviceSystem
     std::unique_ptr<platform::DiskInterfaceSet> presentDiskInterfaces() override;
     platform::DeviceHandle open(const std::string& path) override;
-    void setListener(Listener listener) override { listener_ = std::move(listener); }
+    void setListener(Listener listener) override {
+        std::lock_guard lock(mutex_);
+        listener_ = std::move(listener);
+    }
 
   private:
     class Connection;
@@ -67,6 +80,7 @@ class SimulatedDeviceSystem final : public platform::DeviceSystem {
     const Slot* findSlot(const std::string& path) const;
     void notify(platform::DeviceEvent event);
 
+    mutable std::mutex mutex_;
     std::vector<Slot> slots_;
     std::uint64_t nextGeneration_ = 1;
     bool enumerationFails_ = false;

@@ -111,6 +111,30 @@ TEST(ProductProgramming, ProgramsEF32_0AndComesBackRunningIt) {
     EXPECT_EQ(record.dataIn, std::vector<std::uint8_t>(expected.begin(), expected.end()));
 }
 
+TEST(ProductProgramming, SlowOperationsHoldTheirRequestForTheirLatency) {
+    sim::ProductOptions options;
+    options.latency = sim::OperationLatency::realistic();
+    std::vector<std::uint64_t> waits;
+    options.busyWait = [&waits](std::uint64_t ms) { waits.push_back(ms); };
+    ProductBench bench(options);
+    bench.product->plugIn();
+    auto main = embedded(IDR_EF32_0_MAIN_3);
+
+    ASSERT_TRUE(bench.good(ISP_CMD_MASK_QUERY));
+    ASSERT_TRUE(bench.good(ISP_CMD_ERASE_EF64_MAIN));
+    ASSERT_TRUE(bench.good(ISP_CMD_ERASE_EF64_INFO));
+    // Refused before any key is chosen: answered at once.
+    ASSERT_FALSE(bench.good(ISP_CMD_PROGRAM_EF32_0_MAIN, 0, slice(main, 0x200, kMainBodyLength)));
+    ASSERT_TRUE(bench.good(ISP_CMD_SELECT_AES_KEY, KEY_SLOT_MAIN));
+    ASSERT_TRUE(bench.good(ISP_CMD_PROGRAM_EF32_0_MAIN, 0, slice(main, 0x200, kMainBodyLength)));
+    ASSERT_TRUE(bench.good(ISP_CMD_CHECKSUM_EF32_0_MAIN));
+
+    const auto l = sim::OperationLatency::realistic();
+    const std::uint64_t kib = (kMainBodyLength + 1023) / 1024;
+    EXPECT_EQ(waits, (std::vector<std::uint64_t>{l.eraseMainMs, l.eraseInfoMs,
+                                                 l.programMsPerKiB * kib, l.checksumMs}));
+}
+
 TEST(ProductProgramming, DamagedDataOrWrongKeyFailsTheDeviceCheck) {
     auto image = embedded(IDR_EF32_0_MAIN_1);
     auto underProbeKey = sim::mainImage(

@@ -167,6 +167,8 @@ std::optional<DiskIdentity> DiskIdentityReader::read(const std::string& syspath)
     identity.compatibleId = compatibleIdOf(scsiGeneric);
     identity.hasParent = parentOf(scsiGeneric) != nullptr;
     if (identity.hasParent) identity.parentDeviceId = parentIdOf(scsiGeneric);
+    if (SysfsDevice* usb = ancestor(scsiGeneric, "usb", "usb_device"))
+        identity.port = sysnameOf(usb->syspath);
     return identity;
 }
 

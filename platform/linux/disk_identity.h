@@ -15,6 +15,7 @@ struct DiskIdentity {
     std::optional<std::string> compatibleId;
     bool hasParent = false;
     std::optional<std::string> parentDeviceId;
+    std::optional<std::string> port;  // the usb_device's name, such as 1-1.2
 };
 
 inline constexpr std::string_view kUsbStorageDiskId = "USBSTOR\\Disk";

@@ -41,6 +41,11 @@ std::optional<std::string> DiskInterfaceSnapshot::parentDeviceId(std::size_t ind
     return disk ? disk->parentDeviceId : std::nullopt;
 }
 
+std::optional<std::string> DiskInterfaceSnapshot::port(std::size_t index) const {
+    const DiskIdentity* disk = at(index);
+    return disk ? disk->port : std::nullopt;
+}
+
 int compareSyspaths(std::string_view a, std::string_view b) {
     auto next = [](std::string_view& path) {
         while (!path.empty() && path.front() == '/') path.remove_prefix(1);

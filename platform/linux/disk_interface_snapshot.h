@@ -21,6 +21,7 @@ class DiskInterfaceSnapshot final : public DiskInterfaceSet {
     std::optional<std::string> compatibleId(std::size_t index) const override;
     bool hasParent(std::size_t index) const override;
     std::optional<std::string> parentDeviceId(std::size_t index) const override;
+    std::optional<std::string> port(std::size_t index) const override;
 
     const std::vector<DiskIdentity>& disks() const { return disks_; }
 

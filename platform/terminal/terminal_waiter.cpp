@@ -1,10 +1,12 @@
 #include "platform/terminal/terminal_waiter.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 
 #include "platform/device_system.h"
 #include "platform/stop_signals.h"
@@ -15,6 +17,9 @@ namespace {
 
 // The handler notes the signal; the wake-up pipe makes poll() return at once.
 int gWakeFds[2] = {-1, -1};
+// Waiters of several threads share the handlers: installed by the first, removed by the last.
+std::mutex gInstallMutex;
+int gWaiters = 0;
 
 void OnSignal(int signal) {
     noteStopSignal(signal);
@@ -28,8 +33,12 @@ void OnSignal(int signal) {
 
 TerminalWaiter::TerminalWaiter(DeviceSystem& devices)
     : devices_(devices), start_(std::chrono::steady_clock::now()) {
+    std::lock_guard lock(gInstallMutex);
+    if (gWaiters++ != 0) return;
     clearStopSignal();
-    if (gWakeFds[0] < 0 && ::pipe(gWakeFds) != 0) gWakeFds[0] = gWakeFds[1] = -1;
+    // Non-blocking: with several waiters, another one may have drained it first.
+    if (gWakeFds[0] < 0 && ::pipe2(gWakeFds, O_NONBLOCK | O_CLOEXEC) != 0)
+        gWakeFds[0] = gWakeFds[1] = -1;
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
@@ -38,6 +47,8 @@ TerminalWaiter::TerminalWaiter(DeviceSystem& devices)
 }
 
 TerminalWaiter::~TerminalWaiter() {
+    std::lock_guard lock(gInstallMutex);
+    if (--gWaiters != 0) return;
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);
 }

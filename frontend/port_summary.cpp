@@ -1,0 +1,117 @@
+#include "frontend/port_summary.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "frontend/update_driver.h"
+
+namespace frontend {
+
+namespace {
+
+constexpr std::string_view kDeviceEF64 = "Device EF64 FW, Tag: ";
+constexpr std::string_view kImage = "BINX File FW, Tag: ";
+constexpr std::string_view kImageName = "BINX File FW Name: ";
+constexpr std::string_view kVersion = "Version: ";
+
+// "100.2.0.0" out of "<who> FW, Tag: t.t.t.t,  Version: 100.2.0.0 ".
+std::string VersionOf(const std::string& line) {
+    auto at = line.find(kVersion);
+    if (at == std::string::npos) return {};
+    std::string version = line.substr(at + kVersion.size());
+    while (!version.empty() && version.back() == ' ') version.pop_back();
+    return version;
+}
+
+}  // namespace
+
+void PortSummary::feed(const std::string& line) {
+    if (serial_.empty() && line.starts_with("SN:")) serial_ = line.substr(3);
+    if (before_.empty() && line.starts_with(kDeviceEF64)) before_ = VersionOf(line);
+    if (line.starts_with(kImage)) lastImageLine_ = line;
+    // The EF64 image is the one whose name is not the OTA code's.
+    if (line.starts_with(kImageName) && line.find("_OTA") == std::string::npos &&
+        !lastImageLine_.empty())
+        imageVersion_ = VersionOf(lastImageLine_);
+}
+
+void PortSummary::finish(std::optional<int> status, double seconds) {
+    status_ = status;
+    seconds_ = seconds;
+}
+
+std::vector<std::string> PortSummary::row() const {
+    std::string after;
+    if (after_)
+        after = *after_;
+    else if (status_ == static_cast<int>(UpdateOutcome::Complete))
+        after = imageVersion_.empty() ? "updated" : imageVersion_;
+    else
+        after = before_;
+    char time[32];
+    std::snprintf(time, sizeof time, "%.1f s", seconds_);
+    auto orDash = [](const std::string& text) { return text.empty() ? std::string("-") : text; };
+    return {port_, orDash(serial_), orDash(before_), orDash(after), OutcomeName(status_), time};
+}
+
+std::string OutcomeName(std::optional<int> status) {
+    if (!status) return "ended";
+    switch (*status) {
+        case static_cast<int>(UpdateOutcome::Complete):
+            return "complete";
+        case static_cast<int>(UpdateOutcome::Failed):
+            return "failed";
+        case static_cast<int>(UpdateOutcome::AlreadyUpdated):
+            return "already updated";
+        case static_cast<int>(UpdateOutcome::NoProduct):
+            return "no product";
+        case static_cast<int>(UpdateOutcome::NotSupported):
+            return "not supported";
+        default:
+            return *status > 128 ? "interrupted" : "status " + std::to_string(*status);
+    }
+}
+
+int LineStatus(const std::vector<std::optional<int>>& statuses) {
+    auto any = [&](int wanted) {
+        return std::any_of(statuses.begin(), statuses.end(),
+                           [wanted](const std::optional<int>& s) { return s == wanted; });
+    };
+    for (const auto& s : statuses)
+        if (s && *s > 128) return *s;
+    if (any(static_cast<int>(UpdateOutcome::Failed)))
+        return static_cast<int>(UpdateOutcome::Failed);
+    for (const auto& s : statuses)
+        if (s && *s != 0 && *s != static_cast<int>(UpdateOutcome::AlreadyUpdated) &&
+            *s != static_cast<int>(UpdateOutcome::NoProduct) &&
+            *s != static_cast<int>(UpdateOutcome::NotSupported))
+            return *s;
+    if (any(static_cast<int>(UpdateOutcome::NotSupported)))
+        return static_cast<int>(UpdateOutcome::NotSupported);
+    bool anyProduct = std::any_of(statuses.begin(), statuses.end(), [](const auto& s) {
+        return s != static_cast<int>(UpdateOutcome::NoProduct);
+    });
+    return anyProduct ? 0 : static_cast<int>(UpdateOutcome::NoProduct);
+}
+
+std::vector<std::string> SummaryLines(const std::vector<PortSummary>& ports) {
+    std::vector<std::vector<std::string>> rows{
+        {"port", "serial", "before", "after", "outcome", "time"}};
+    for (const auto& p : ports) rows.push_back(p.row());
+    std::vector<std::size_t> widths(rows.front().size(), 0);
+    for (const auto& row : rows)
+        for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
+    std::vector<std::string> lines{"== summary"};
+    for (const auto& row : rows) {
+        std::string line = "==";
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            std::string cell = row[i];
+            if (i + 1 < row.size()) cell.resize(widths[i], ' ');
+            line += "  " + cell;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace frontend

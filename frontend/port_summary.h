@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace frontend {
+
+// What the summary of a line says about one port, gathered from the lines its dialog logged.
+class PortSummary {
+  public:
+    explicit PortSummary(std::string port) : port_(std::move(port)) {}
+
+    // Each log line of the port's dialog, in order.
+    void feed(const std::string& line);
+    // The firmware after the run, when it is known from elsewhere (a simulated product).
+    void setFirmwareAfter(std::string version) { after_ = std::move(version); }
+    void finish(std::optional<int> status, double seconds);
+
+    const std::string& port() const { return port_; }
+    std::optional<int> status() const { return status_; }
+    // Port, serial, firmware before and after, outcome, time.
+    std::vector<std::string> row() const;
+
+  private:
+    std::string port_;
+    std::string serial_;
+    std::string before_;
+    std::string imageVersion_;
+    std::string lastImageLine_;
+    std::optional<std::string> after_;
+    std::optional<int> status_;
+    double seconds_ = 0;
+};
+
+// The name of an exit status as the summary shows it.
+std::string OutcomeName(std::optional<int> status);
+
+// The status of the whole line: an interruption; else 1 when a product failed; else 4 when one
+// was refused; else 3 when no port held a product; else 0.
+int LineStatus(const std::vector<std::optional<int>>& statuses);
+
+// The table, one line per port, under a header; every line starts with "== ".
+std::vector<std::string> SummaryLines(const std::vector<PortSummary>& ports);
+
+}  // namespace frontend

@@ -1,0 +1,212 @@
+// --headless --all on simulated products: each port's dialog runs as if it were alone.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "frontend/headless_run.h"
+#include "frontend/line_run.h"
+#include "frontend/options.h"
+#include "sim/simulated_device_system.h"
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+frontend::Options Parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "quill-pcisp");
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    auto parsed = frontend::ParseOptions(static_cast<int>(argv.size()), argv.data(), out, err);
+    EXPECT_TRUE(std::holds_alternative<frontend::Options>(parsed)) << err.str();
+    return std::get<frontend::Options>(parsed);
+}
+
+// A short tick keeps the real-time runs brief.
+const std::vector<std::string> kFast{"--headless", "--update", "--tick-ms", "5"};
+
+Outcome Line(std::vector<std::string> args) {
+    args.insert(args.begin(), kFast.begin(), kFast.end());
+    args.push_back("--all");
+    sim::SimulatedDeviceSystem bus;
+    std::ostringstream out, err;
+    Outcome run;
+    run.status = frontend::RunLine(Parse(args), bus, &bus, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+Outcome Single(std::vector<std::string> args) {
+    args.insert(args.begin(), kFast.begin(), kFast.end());
+    sim::SimulatedDeviceSystem bus;
+    std::ostringstream out, err;
+    Outcome run;
+    run.status = frontend::RunHeadless(Parse(args), bus, &bus, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+// The lines of one port, without their prefix.
+std::vector<std::string> PortLines(const std::string& text, const std::string& port) {
+    const std::string prefix = "[" + port + "] ";
+    std::vector<std::string> lines;
+    for (const auto& line : Lines(text))
+        if (line.starts_with(prefix)) lines.push_back(line.substr(prefix.size()));
+    return lines;
+}
+
+// The products of a line carry their own serials; the first port's is the single product's.
+std::vector<std::string> WithSerialsOf(std::vector<std::string> lines, int portNumber) {
+    char serial[32], otaSerial[32];
+    std::snprintf(serial, sizeof serial, "SN:QP2612%06d", portNumber);
+    std::snprintf(otaSerial, sizeof otaSerial, "SN:00000000EF32QP%02d", portNumber);
+    for (auto& line : lines) {
+        if (line == "SN:QP2612000001") line = serial;
+        if (line == "SN:00000000EF32QP01") line = otaSerial;
+    }
+    return lines;
+}
+
+// The summary row of a port: its cells.
+std::vector<std::string> SummaryRow(const std::string& text, const std::string& port) {
+    for (const auto& line : Lines(text)) {
+        std::istringstream in(line);
+        std::string marker, first;
+        in >> marker >> first;
+        if (marker != "==" || first != port) continue;
+        std::vector<std::string> cells{first};
+        for (std::string cell; in >> cell;) cells.push_back(cell);
+        return cells;
+    }
+    return {};
+}
+
+TEST(LineMode, EachPortOfAMixedLineRunsAsItsProductWouldAlone) {
+    struct Port {
+        const char* scenario;
+        const char* fault;  // on this port only
+        int singleStatus;
+        const char* outcome;
+    };
+    const Port ports[] = {
+        {"application-old", nullptr, 0, "complete"},
+        {"mask0210", "PROGRAM_EF64_MAIN:transport", 1, "failed"},
+        {"ota", nullptr, 0, "complete"},
+        {"application-current", nullptr, 2, "already"},
+        {"none", nullptr, 3, "no"},
+    };
+    std::string list;
+    std::vector<std::string> args{"--simulate"};
+    for (const Port& p : ports) list += (list.empty() ? "" : ",") + std::string(p.scenario);
+    args.push_back(list);
+    for (std::size_t i = 0; i < std::size(ports); ++i)
+        if (ports[i].fault != nullptr) {
+            args.push_back("--fault");
+            args.push_back("1-" + std::to_string(i + 1) + ":" + ports[i].fault);
+        }
+    Outcome line = Line(args);
+
+    EXPECT_EQ(line.status, 1) << "a failed port fails the line";
+    EXPECT_EQ(line.err, "");
+    // Whole lines only: each one is a port's or the summary's.
+    for (const auto& text : Lines(line.out))
+        EXPECT_TRUE(text.starts_with("[1-") || text.starts_with("== ")) << text;
+    for (std::size_t i = 0; i < std::size(ports); ++i) {
+        const Port& p = ports[i];
+        const std::string port = "1-" + std::to_string(i + 1);
+        SCOPED_TRACE(port + " " + p.scenario);
+        std::vector<std::string> single{"--simulate", p.scenario};
+        if (p.fault != nullptr) single.insert(single.end(), {"--fault", p.fault});
+        Outcome alone = Single(single);
+        EXPECT_EQ(alone.status, p.singleStatus);
+        EXPECT_EQ(PortLines(line.out, port), WithSerialsOf(Lines(alone.out), int(i + 1)));
+        auto row = SummaryRow(line.out, port);
+        ASSERT_GE(row.size(), 5u);
+        EXPECT_EQ(row[4], p.outcome);
+    }
+    // Firmware before and after, as the products hold it.
+    EXPECT_EQ(SummaryRow(line.out, "1-1"),
+              (std::vector<std::string>{"1-1", "QP2612000001", "100.1.0.0", "100.2.0.0", "complete",
+                                        SummaryRow(line.out, "1-1").at(5), "s"}));
+    EXPECT_EQ(SummaryRow(line.out, "1-4").at(3), "100.2.0.0");
+}
+
+TEST(LineMode, TheLineEndsWithItsMostSeriousStatus) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {{"--simulate", "application-old,application-current,ota"}, 0},
+        {{"--simulate", "application-old,mask0110,application-current"}, 4},
+        {{"--simulate", "mask0110,application-old", "--fault", "1-2:ERASE_EF64_MAIN:timeout"}, 1},
+        {{"--simulate", "none,none"}, 3},
+        {{"--simulate", "none,application-current"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        Outcome run = Line(c.args);
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    }
+}
+
+TEST(LineMode, AProductLeavingItsPortDisturbsNoOther) {
+    Outcome line = Line({"--simulate", "application-old,application-old,application-old", "--fault",
+                         "1-2:PROGRAM_EF32_0_MAIN:unplug"});
+    Outcome alone = Single({"--simulate", "application-old"});
+    EXPECT_EQ(line.status, 1);
+    EXPECT_EQ(PortLines(line.out, "1-1"), WithSerialsOf(Lines(alone.out), 1));
+    EXPECT_EQ(PortLines(line.out, "1-3"), WithSerialsOf(Lines(alone.out), 3));
+    EXPECT_EQ(SummaryRow(line.out, "1-2").at(4), "failed");
+    EXPECT_EQ(SummaryRow(line.out, "1-2").at(3), "100.1.0.0") << "EF64 untouched";
+}
+
+TEST(LineMode, CommandLinesOfTheLine) {
+    struct Case {
+        std::vector<std::string> args;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {{"--headless", "--simulate", "ota,mask0210"}, false},
+        {{"--headless", "--simulate", "ota", "--fault", "1-1:ERASE_EF64_MAIN:timeout"}, false},
+        {{"--all", "--simulate", "ota,mask0210"}, false},
+        {{"--headless", "--all", "--simulate", "ota,nosuch"}, false},
+        {{"--headless", "--all", "--simulate", "ota", "--fault", "1-1:NOSUCH:timeout"}, false},
+        {{"--headless", "--simulate", "ota", "--simulate-timing", "fast"}, false},
+        {{"--headless", "--all", "--simulate", "ota", "--simulate-state", "/tmp/x"}, false},
+        {{"--headless", "--all", "--simulate", "ota,mask0210", "--fault",
+          "1-2:ERASE_EF64_MAIN:timeout:2", "--simulate-timing", "realistic"},
+         true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"quill-pcisp"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::vector<const char*> argv;
+        for (const auto& a : args) argv.push_back(a.c_str());
+        std::ostringstream out, err;
+        auto parsed = frontend::ParseOptions(static_cast<int>(argv.size()), argv.data(), out, err);
+        SCOPED_TRACE(err.str());
+        if (c.accepted)
+            EXPECT_TRUE(std::holds_alternative<frontend::Options>(parsed));
+        else
+            EXPECT_EQ(std::get_if<int>(&parsed) ? *std::get_if<int>(&parsed) : 0, 64);
+    }
+}
+
+}  // namespace
