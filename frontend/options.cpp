@@ -165,7 +165,8 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
         if (options.all && options.simulateState)
             throw CLI::ValidationError("--simulate-state", "holds one product; not with --all");
         if (options.all && (options.json || options.list))
-            throw CLI::ValidationError("--all", "prints text lines only; not with --json or --list");
+            throw CLI::ValidationError("--all",
+                                       "prints text lines only; not with --json or --list");
         if (problem.empty() && options.json && !options.headless && !options.list)
             throw CLI::ValidationError("--json", "needs --headless or --list");
         if (options.scenario) {

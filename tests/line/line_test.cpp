@@ -190,6 +190,8 @@ TEST(LineMode, CommandLinesOfTheLine) {
         {{"--headless", "--all", "--simulate", "ota", "--fault", "1-1:NOSUCH:timeout"}, false},
         {{"--headless", "--simulate", "ota", "--simulate-timing", "fast"}, false},
         {{"--headless", "--all", "--simulate", "ota", "--simulate-state", "/tmp/x"}, false},
+        {{"--headless", "--all", "--simulate", "ota", "--json"}, false},
+        {{"--headless", "--all", "--list", "--simulate", "ota"}, false},
         {{"--headless", "--all", "--simulate", "ota,mask0210", "--fault",
           "1-2:ERASE_EF64_MAIN:timeout:2", "--simulate-timing", "realistic"},
          true},
