@@ -48,6 +48,43 @@ Outcome Quill(const std::string& args) {
     return run;
 }
 
+// Starts the tool with `args`, waits until the dialog has assessed the product and shows
+// "Ready", sends `signal` and reads the rest of its output. The status is the exit status, -1
+// when it was killed instead of ending, -2 when it never showed "Ready".
+Outcome InterruptWhenReady(const std::vector<std::string>& args, int signal) {
+    Outcome run;
+    int fds[2];
+    if (::pipe(fds) != 0) return run;
+    pid_t pid = ::fork();
+    if (pid < 0) return run;
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        ::close(fds[0]);
+        std::vector<char*> argv{const_cast<char*>(QUILL_PCISP)};
+        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(QUILL_PCISP, argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    char buffer[256];
+    bool ready = false;
+    while (!ready) {
+        ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        run.out.append(buffer, static_cast<std::size_t>(n));
+        ready = run.out.find("== banner: Ready") != std::string::npos;
+    }
+    if (ready) ::kill(pid, signal);
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        run.out.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.status = !ready ? -2 : WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
 // A short tick keeps the real-time runs brief.
 const std::string kFast = " --headless --tick-ms 5 --update ";
 
@@ -201,34 +238,9 @@ TEST(Cli, HelpListsOptionsScenariosAndExitStatuses) {
 TEST(Cli, AnInterruptEndsTheRunCleanly) {
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::dup2(fds[1], 1);
-            ::close(fds[0]);
-            ::execl(QUILL_PCISP, QUILL_PCISP, "--headless", "--simulate", "application-old",
-                    "--tick-ms", "5", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        // Wait until the dialog has assessed the product and shows "Ready".
-        std::string out;
-        char buffer[256];
-        while (out.find("== banner: Ready") == std::string::npos) {
-            ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-            ASSERT_GT(n, 0) << out;
-            out.append(buffer, static_cast<std::size_t>(n));
-        }
-        ::kill(pid, signal);
-        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-            out.append(buffer, static_cast<std::size_t>(n));
-        ::close(fds[0]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status)) << "killed instead of ending";
-        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+        Outcome run = InterruptWhenReady(
+            {"--headless", "--simulate", "application-old", "--tick-ms", "5"}, signal);
+        EXPECT_EQ(run.status, 128 + signal) << run.out;
     }
 }
 
@@ -339,32 +351,9 @@ TEST_F(SimulateState, AnUnusableFileEndsTheRunWith64AndIsLeftAsItWas) {
 }
 
 TEST_F(SimulateState, AnInterruptedRunSavesTheProduct) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::dup2(fds[1], 1);
-        ::close(fds[0]);
-        ::execl(QUILL_PCISP, QUILL_PCISP, "--headless", "--simulate", "ota", "--simulate-state",
-                state.c_str(), "--tick-ms", "5", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buffer[256];
-    while (out.find("== banner: Ready") == std::string::npos) {
-        ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        ASSERT_GT(n, 0) << out;
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::kill(pid, SIGINT);
-    while (::read(fds[0], buffer, sizeof buffer) > 0) {
-    }
-    ::close(fds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130);
+    Outcome run = InterruptWhenReady(
+        {"--headless", "--simulate", "ota", "--simulate-state", state, "--tick-ms", "5"}, SIGINT);
+    EXPECT_EQ(run.status, 130) << run.out;
     // The product saved is the one the run met: the OTA update still to do.
     Outcome next = Quill(kFast + "--simulate none --simulate-state " + state);
     EXPECT_EQ(next.status, 0) << next.out << next.err;
