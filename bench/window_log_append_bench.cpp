@@ -4,23 +4,14 @@
 // the headless benchmarks after it measure slower.
 #include <benchmark/benchmark.h>
 
-#include "app/quill_pcisp_dlg.h"
+#include "bench/bench_window.h"
 #include "bench/log_appends.h"
-#include "platform/qt/qt_window_system.h"
-#include "res/embedded_resources.h"
-#include "sim/simulated_device_system.h"
 
 namespace {
 
 void Window(benchmark::State& state, bool wholeText) {
-    sim::SimulatedDeviceSystem devices;
-    res::EmbeddedResources resources;
-    platform::qt::QtWindowSystem windows;
-    platform::Platform platform{windows, devices, resources};
-    windows.watchDevices(devices);
-    CQuillPCISPDlg dlg(platform);
-    windows.open(dlg);
-    bench::RunAppends(state, dlg, wholeText);
+    bench::BenchWindow window;
+    bench::RunAppends(state, window.dlg, wholeText);
 }
 
 BENCHMARK_CAPTURE(Window, append, false)

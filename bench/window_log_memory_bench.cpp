@@ -8,11 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "app/quill_pcisp_dlg.h"
+#include "bench/bench_window.h"
 #include "bench/log_appends.h"
-#include "platform/qt/qt_window_system.h"
-#include "res/embedded_resources.h"
-#include "sim/simulated_device_system.h"
 
 namespace {
 
@@ -28,13 +25,8 @@ double StatusKiB(const std::string& field) {
 void WindowLogMemory(benchmark::State& state) {
     const int lines = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        sim::SimulatedDeviceSystem devices;
-        res::EmbeddedResources resources;
-        platform::qt::QtWindowSystem windows;
-        platform::Platform platform{windows, devices, resources};
-        windows.watchDevices(devices);
-        CQuillPCISPDlg dlg(platform);
-        windows.open(dlg);
+        bench::BenchWindow window;
+        CQuillPCISPDlg& dlg = window.dlg;
         const double before = StatusKiB("VmRSS");
         for (int i = 0; i < lines; ++i) dlg.LogAppend(bench::kLine);
         QCoreApplication::processEvents();
