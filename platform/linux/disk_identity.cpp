@@ -50,9 +50,16 @@ DiskIdentityReader::SysfsDevice* DiskIdentityReader::device(const std::string& s
         device = std::make_unique<SysfsDevice>();
         device->syspath = syspath;
         if (auto devtype = ueventValue(*uevent, "DEVTYPE")) device->devtype = std::string(*devtype);
-        device->subsystem = readSysfsLinkName(syspath + "/subsystem");
     }
     return devices_.emplace(syspath, std::move(device)).first->second.get();
+}
+
+const std::optional<std::string>& DiskIdentityReader::subsystemOf(SysfsDevice& device) {
+    if (!device.subsystemRead) {
+        device.subsystem = readSysfsLinkName(device.syspath + "/subsystem");
+        device.subsystemRead = true;
+    }
+    return device.subsystem;
 }
 
 DiskIdentityReader::SysfsDevice* DiskIdentityReader::parentOf(SysfsDevice& child) {
@@ -74,7 +81,9 @@ DiskIdentityReader::SysfsDevice* DiskIdentityReader::ancestor(SysfsDevice& child
                                                               std::string_view subsystem,
                                                               std::string_view devtype) {
     for (SysfsDevice* up = parentOf(child); up != nullptr; up = parentOf(*up)) {
-        if (up->subsystem == subsystem && up->devtype == devtype) return up;
+        // The subsystem link is read only of a device whose type matches: the SCSI hosts and
+        // targets and the hubs on the way are passed by their type alone.
+        if (up->devtype == devtype && subsystemOf(*up) == subsystem) return up;
     }
     return nullptr;
 }
@@ -84,9 +93,12 @@ std::optional<std::string> DiskIdentityReader::compatibleIdOf(SysfsDevice& scsiG
     if (scsiDevice == nullptr) return std::nullopt;
     auto type = attribute(scsiDevice->syspath, "type");
     SysfsDevice* usbInterface = ancestor(scsiGeneric, "usb", "usb_interface");
-    std::optional<std::string> driver;
-    if (usbInterface != nullptr) driver = readSysfsLinkName(usbInterface->syspath + "/driver");
-    return compatibleIdFromSysfs(valueOrNull(type), usbInterface != nullptr, valueOrNull(driver));
+    if (usbInterface != nullptr && !usbInterface->driverRead) {
+        usbInterface->driver = readSysfsLinkName(usbInterface->syspath + "/driver");
+        usbInterface->driverRead = true;
+    }
+    return compatibleIdFromSysfs(valueOrNull(type), usbInterface != nullptr,
+                                 usbInterface ? valueOrNull(usbInterface->driver) : nullptr);
 }
 
 std::optional<std::string> DiskIdentityReader::parentIdOf(SysfsDevice& scsiGeneric) {
@@ -100,10 +112,15 @@ std::optional<std::string> DiskIdentityReader::parentIdOf(SysfsDevice& scsiGener
         if (parent == nullptr) return std::nullopt;
         return "SCSI\\" + sysnameOf(parent->syspath);
     }
+    if (!usbDevice->usbIdsRead) {
+        usbDevice->idVendor = attribute(usbDevice->syspath, "idVendor");
+        usbDevice->idProduct = attribute(usbDevice->syspath, "idProduct");
+        usbDevice->serial = attribute(usbDevice->syspath, "serial");
+        usbDevice->usbIdsRead = true;
+    }
     std::string port = sysnameOf(usbDevice->syspath);
-    return usbParentIdFromSysfs(valueOrNull(attribute(usbDevice->syspath, "idVendor")),
-                                valueOrNull(attribute(usbDevice->syspath, "idProduct")),
-                                valueOrNull(attribute(usbDevice->syspath, "serial")), port.c_str());
+    return usbParentIdFromSysfs(valueOrNull(usbDevice->idVendor), valueOrNull(usbDevice->idProduct),
+                                valueOrNull(usbDevice->serial), port.c_str());
 }
 
 std::optional<std::string_view> trimmedAttribute(const char* value) {

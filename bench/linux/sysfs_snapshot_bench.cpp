@@ -1,0 +1,112 @@
+// The Linux backend's snapshot of the present disks on the running kernel's own sysfs. The
+// benchmark machine (bench/kernel/run_snapshot_bench.sh) runs it once its USB disks are attached:
+//
+//   quill_sysfs_bench --disks=N [--one-pass] [Google Benchmark flags]
+//
+// It first checks the snapshot: N disks, each an sg node of a USB mass-storage interface with
+// a USB parent; it exits with 1 when it is not so, so that no figure comes from a wrong pass.
+// With --one-pass it then takes one snapshot between two marker lines on stdout ("pass
+// begins", "pass ends"), for a system call trace; otherwise it times whole passes.
+#include <benchmark/benchmark.h>
+#include <libudev.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/linux/disk_interface_snapshot.h"
+
+namespace {
+
+using platform::linux_backend::DiskInterfaceSnapshot;
+using platform::linux_backend::snapshotDiskInterfaces;
+
+struct UdevContext {
+    udev* context = udev_new();
+    ~UdevContext() {
+        if (context != nullptr) udev_unref(context);
+    }
+};
+
+bool startsWith(const std::optional<std::string>& value, std::string_view prefix) {
+    return value && value->compare(0, prefix.size(), prefix) == 0;
+}
+
+// Empty when the snapshot holds the expected disks, else what is wrong with it.
+std::string checkSnapshot(const DiskInterfaceSnapshot* snapshot, std::size_t expected) {
+    if (snapshot == nullptr) return "no snapshot (the scsi_generic class could not be read)";
+    const auto& disks = snapshot->disks();
+    if (disks.size() != expected)
+        return "found " + std::to_string(disks.size()) + " disks, expected " +
+               std::to_string(expected);
+    for (const auto& disk : disks) {
+        std::string node = disk.interfacePath.value_or("(no node)");
+        if (!startsWith(disk.interfacePath, "/dev/sg")) return node + ": not an sg node";
+        if (disk.compatibleId != std::string("USBSTOR\\Disk"))
+            return node + ": compatible identifier " + disk.compatibleId.value_or("(none)");
+        if (!disk.hasParent || !startsWith(disk.parentDeviceId, "USB\\VID_"))
+            return node + ": parent " + disk.parentDeviceId.value_or("(none)");
+        if (!disk.port || disk.port->empty()) return node + ": no port";
+    }
+    return {};
+}
+
+void writeLine(const char* text) {
+    // Straight to the descriptor, so the marker is one write in the trace, where it belongs.
+    std::string line = std::string(text) + "\n";
+    [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, line.data(), line.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long expected = -1;
+    bool onePass = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--disks=", 8) == 0) {
+            expected = std::strtol(argv[i] + 8, nullptr, 10);
+        } else if (std::strcmp(argv[i], "--one-pass") == 0) {
+            onePass = true;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    if (expected < 0) {
+        std::fprintf(stderr, "usage: %s --disks=N [--one-pass] [benchmark flags]\n", argv[0]);
+        return 2;
+    }
+    UdevContext udev;
+    auto snapshot = snapshotDiskInterfaces(udev.context);
+    if (std::string wrong = checkSnapshot(snapshot.get(), static_cast<std::size_t>(expected));
+        !wrong.empty()) {
+        std::fprintf(stderr, "wrong snapshot: %s\n", wrong.c_str());
+        return 1;
+    }
+    std::printf("snapshot checked: %ld USB disks\n", expected);
+    std::fflush(stdout);
+    if (onePass) {
+        writeLine("pass begins");
+        auto traced = snapshotDiskInterfaces(udev.context);
+        writeLine("pass ends");
+        return traced ? 0 : 1;
+    }
+
+    const auto disks = static_cast<double>(expected);
+    benchmark::RegisterBenchmark("BM_SnapshotOnSysfs", [&udev, disks](benchmark::State& state) {
+        for (auto _ : state) benchmark::DoNotOptimize(snapshotDiskInterfaces(udev.context));
+        state.counters["disks"] = disks;
+        state.counters["per_disk"] = benchmark::Counter(
+            disks, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
