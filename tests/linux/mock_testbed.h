@@ -42,6 +42,9 @@ class MockTestbed {
 
     // Adding a disk announces each of its devices as the kernel does, with an "add" event.
     MockDisk addUsbDisk(const UsbDiskLayout& layout);
+    // Another logical unit of a USB disk, as a card reader has one per slot: a SCSI device of
+    // the given type and its node sgNUMBER, below the disk's SCSI target.
+    MockDisk addLun(const MockDisk& disk, int lun, const std::string& scsiType, int number);
     // A disk on a SATA port, with no USB device above it.
     MockDisk addSataDisk(int number);
 
