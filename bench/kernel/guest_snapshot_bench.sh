@@ -89,8 +89,12 @@ layout() {
     echo "$name: only $(disk_count) of $want disks attached" >> /results/guest.err
     return
   }
-  quill_sysfs_bench --disks=$want --benchmark_min_time=${min_time:-0.5} --benchmark_repetitions=5 \
-    --benchmark_report_aggregates_only=true > "$out.bench" 2> "$out.err"
+  # The calls on their own once, on the first layout.
+  filter=Snapshot
+  [ "$name" = d0001 ] && filter=.
+  quill_sysfs_bench --disks=$want --benchmark_filter=$filter --benchmark_min_time=0.5 \
+    --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    --benchmark_out="$out.json" --benchmark_out_format=json > "$out.bench" 2> "$out.err"
   echo "status $?" >> "$out.layout"
   strace -o "$out.trace" quill_sysfs_bench --disks=$want --one-pass > /dev/null 2>> "$out.err"
   # The system calls of the pass: the lines between the two marker writes, by name.

@@ -6,11 +6,13 @@
 #
 #   run_snapshot_bench.sh QUILL_SYSFS_BENCH WORK_DIR
 #
-# Prints, for each count, the time of one pass and per disk (median of 5 repetitions, CPU time
-# in the machine) and the system calls per disk (strace of one pass). Uses KVM when /dev/kvm can
-# be opened, else TCG (then the times are pessimistic). Exit 0 when every count was measured on
-# a checked snapshot, 1 when not, 77 (skipped, with the reason) when QEMU, the kernel or a
-# static busybox is missing.
+# Prints, for each count of disks, the time of one pass and per disk (median of 5 repetitions,
+# CPU time in the machine) and the system calls per disk (strace of one pass). Uses KVM when it
+# runs the machine, else TCG; with TCG the CPU is emulated and the times are pessimistic, so it
+# also times the calls a pass is made of in the machine and on this machine's own sysfs, and
+# gives the time per disk scaled by their ratio ("native"). Exit 0 when every count was measured
+# on a checked snapshot, 1 when not, 77 (skipped, with the reason) when QEMU, the kernel, a
+# static busybox or strace is missing. $QUILL_QEMU_ACCEL=tcg skips the KVM attempt.
 set -uo pipefail
 
 bench=$1
@@ -113,28 +115,81 @@ machine_results "$out/console.log" "$out" || {
   exit 1
 }
 
+# The same calls on this machine's own sysfs, natively.
+"$bench" --calls-only --benchmark_min_time=0.5 --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true --benchmark_out="$out/native.json" \
+  --benchmark_out_format=json > /dev/null 2>&1 || echo "the native calls benchmark failed" >> "$out/guest.err"
+
 echo "kernel: $(basename "$vmlinuz"), QEMU $accel, 1 CPU, boot and benchmark $seconds s"
 [ $accel = tcg ] && echo "(TCG, $note: the CPU is emulated and the times are pessimistic)"
 echo "controllers: $(cat "$out/controllers")"
-failed=0
-printf '%-16s %6s %8s %12s %14s %16s\n' layout disks devices "pass, ms" "per disk, µs" "syscalls/disk"
-for layout in d0001 one-per-device d0100 all; do
-  value() { awk -v k="$1" '$1 == k { print $2 }' "$out/$layout.layout" 2> /dev/null; }
-  disks=$(value disks)
-  if [ "$(value status)" != 0 ]; then
-    echo "FAILED: $layout: attached $(value attached) of $disks disks, benchmark status '$(value status)'"
-    cat "$out/$layout.err" 2> /dev/null
-    failed=1
-    continue
-  fi
-  # The median's line: BM_SnapshotOnSysfs_median  <time> ms  <cpu> ms  <iterations> disks=N per_disk=T<unit>
-  pass=$(awk '/_median/ { print $4 }' "$out/$layout.bench")
-  syscalls=$(awk '$1 == "syscalls" { print $2 }' "$out/$layout.syscalls")
-  awk -v l="$layout" -v d="$disks" -v n="$(value devices)" -v p="$pass" -v s="$syscalls" 'BEGIN {
-    printf "%-16s %6d %8d %12.3f %14.1f %16.1f\n", l, d, n, p, p * 1000 / d, s / d }'
-done
-echo "system calls of one pass over all disks:"
-awk '$1 == "syscall" { printf "  %-12s %d\n", $2, $3 }' "$out/all.syscalls" 2> /dev/null | sort -k2 -n -r
+python3 - "$out" "$accel" << 'REPORT'
+import json, os, sys
+
+out, accel = sys.argv[1], sys.argv[2]
+
+def median(path, name, counter=None):
+    try:
+        with open(path) as f:
+            runs = json.load(f)["benchmarks"]
+    except (OSError, ValueError, KeyError):
+        return None
+    for run in runs:
+        if run.get("run_name") == name and run.get("aggregate_name") == "median":
+            # Times in the benchmark's own unit; counters in seconds.
+            scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[run.get("time_unit", "ns")]
+            return run[counter] * 1e6 if counter else run["cpu_time"] * scale
+    return None
+
+calls_here = median(f"{out}/d0001.json", "BM_SysfsCalls", "per_call")
+calls_native = median(f"{out}/native.json", "BM_SysfsCalls", "per_call")
+slower = calls_here / calls_native if calls_here and calls_native else None
+if slower:
+    print(f"one sysfs call (open, read, close, readlink): {calls_here:.2f} µs in the machine ({accel}), "
+          f"{calls_native:.2f} µs on this machine's own sysfs: {slower:.1f} times slower in the machine")
+failed = False
+print(f"{'layout':<16} {'disks':>6} {'devices':>8} {'pass, ms':>10} {'per disk, µs':>13} "
+      f"{'syscalls/disk':>14} {'native, µs/disk':>16}")
+for layout in ("d0001", "one-per-device", "d0100", "all"):
+    values = {}
+    try:
+        with open(f"{out}/{layout}.layout") as f:
+            for line in f:
+                key, value = line.split()
+                values[key] = int(value)
+    except OSError:
+        pass
+    pass_us = median(f"{out}/{layout}.json", "BM_SnapshotOnSysfs")
+    if values.get("status") != 0 or pass_us is None:
+        print(f"FAILED: {layout}: attached {values.get('attached')} of {values.get('disks')} disks, "
+              f"benchmark status {values.get('status')}")
+        try:
+            print(open(f"{out}/{layout}.err").read(), end="")
+        except OSError:
+            pass
+        failed = True
+        continue
+    disks = values["disks"]
+    syscalls = 0
+    with open(f"{out}/{layout}.syscalls") as f:
+        for line in f:
+            if line.startswith("syscalls "):
+                syscalls = int(line.split()[1])
+    native = f"{pass_us / disks / slower:16.1f}" if slower else f"{'-':>16}"
+    print(f"{layout:<16} {disks:6d} {values['devices']:8d} {pass_us / 1000:10.3f} "
+          f"{pass_us / disks:13.1f} {syscalls / disks:14.1f} {native}")
+print("system calls of one pass over all disks:", end="")
+try:
+    for line in open(f"{out}/all.syscalls"):
+        if line.startswith("syscall "):
+            _, name, count = line.split()
+            print(f" {name} {count}", end="")
+except OSError:
+    pass
+print()
+sys.exit(1 if failed else 0)
+REPORT
+failed=$?
 if [ -s "$out/guest.err" ]; then
   echo "the machine reported:"
   cat "$out/guest.err"

@@ -2,23 +2,32 @@
 // benchmark machine (bench/kernel/run_snapshot_bench.sh) runs it once its USB disks are attached:
 //
 //   quill_sysfs_bench --disks=N [--one-pass] [Google Benchmark flags]
+//   quill_sysfs_bench --calls-only [Google Benchmark flags]
 //
 // It first checks the snapshot: N disks, each an sg node of a USB mass-storage interface with
 // a USB parent; it exits with 1 when it is not so, so that no figure comes from a wrong pass.
 // With --one-pass it then takes one snapshot between two marker lines on stdout ("pass
 // begins", "pass ends"), for a system call trace; otherwise it times whole passes.
+//
+// BM_SysfsCalls times the calls a snapshot is made of (open, read and close of a uevent file,
+// readlink of a subsystem link) on the deepest device of the sysfs it runs on, per call: run
+// in the benchmark machine and on the machine itself (--calls-only), it says how much slower
+// the machine's emulated CPU makes them.
 #include <benchmark/benchmark.h>
 #include <libudev.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/linux/disk_interface_snapshot.h"
+#include "platform/linux/sysfs_reads.h"
 
 namespace {
 
@@ -61,25 +70,69 @@ void writeLine(const char* text) {
     [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, line.data(), line.size());
 }
 
+// The device deepest below /sys/devices (the folder of a uevent file).
+std::string deepestDevice() {
+    std::string deepest;
+    auto depth = [](const std::string& path) { return std::count(path.begin(), path.end(), '/'); };
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it("/sys/devices", error), end;
+         !error && it != end; it.increment(error)) {
+        if (it->path().filename() == "uevent" &&
+            depth(it->path().parent_path().string()) > depth(deepest))
+            deepest = it->path().parent_path().string();
+    }
+    return deepest;
+}
+
+void BM_SysfsCalls(benchmark::State& state) {
+    using namespace platform::linux_backend;
+    const std::string device = deepestDevice();
+    if (device.empty()) {
+        state.SkipWithError("no device in /sys/devices");
+        return;
+    }
+    const std::string uevent = device + "/uevent", subsystem = device + "/subsystem";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(readSysfsFile(uevent));
+        benchmark::DoNotOptimize(readSysfsLink(subsystem));
+    }
+    state.SetLabel(device);
+    // open, read, close, readlink
+    state.counters["per_call"] = benchmark::Counter(
+        4, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     long expected = -1;
     bool onePass = false;
+    bool callsOnly = false;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--disks=", 8) == 0) {
             expected = std::strtol(argv[i] + 8, nullptr, 10);
         } else if (std::strcmp(argv[i], "--one-pass") == 0) {
             onePass = true;
+        } else if (std::strcmp(argv[i], "--calls-only") == 0) {
+            callsOnly = true;
         } else {
             argv[kept++] = argv[i];
         }
     }
     argc = kept;
-    if (expected < 0) {
-        std::fprintf(stderr, "usage: %s --disks=N [--one-pass] [benchmark flags]\n", argv[0]);
+    if (expected < 0 && !callsOnly) {
+        std::fprintf(stderr, "usage: %s --disks=N [--one-pass] | --calls-only [benchmark flags]\n",
+                     argv[0]);
         return 2;
+    }
+    benchmark::RegisterBenchmark("BM_SysfsCalls", BM_SysfsCalls)->Unit(benchmark::kMicrosecond);
+    if (callsOnly) {
+        benchmark::Initialize(&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        return 0;
     }
     UdevContext udev;
     auto snapshot = snapshotDiskInterfaces(udev.context);
