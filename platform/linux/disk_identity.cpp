@@ -46,20 +46,26 @@ DiskIdentityReader::SysfsDevice* DiskIdentityReader::device(const std::string& s
     if (found != devices_.end()) return found->second.get();
     std::unique_ptr<SysfsDevice> device;
     // Every device below /sys/devices has a uevent file; the folders between them have none.
-    if (auto uevent = readSysfsFile(syspath + "/uevent")) {
+    // A device of a bus or class also has its subsystem link, which is one call where reading
+    // the uevent file is three: the link is looked at first, and the uevent file read only when
+    // its type is asked for.
+    auto subsystem = readSysfsLinkName(syspath + "/subsystem");
+    if (subsystem || sysfsFileExists(syspath + "/uevent")) {
         device = std::make_unique<SysfsDevice>();
         device->syspath = syspath;
-        if (auto devtype = ueventValue(*uevent, "DEVTYPE")) device->devtype = std::string(*devtype);
+        device->subsystem = std::move(subsystem);
     }
     return devices_.emplace(syspath, std::move(device)).first->second.get();
 }
 
-const std::optional<std::string>& DiskIdentityReader::subsystemOf(SysfsDevice& device) {
-    if (!device.subsystemRead) {
-        device.subsystem = readSysfsLinkName(device.syspath + "/subsystem");
-        device.subsystemRead = true;
+const std::optional<std::string>& DiskIdentityReader::devtypeOf(SysfsDevice& device) {
+    if (!device.devtypeRead) {
+        if (auto uevent = readSysfsFile(device.syspath + "/uevent")) {
+            if (auto devtype = ueventValue(*uevent, "DEVTYPE")) device.devtype = std::string(*devtype);
+        }
+        device.devtypeRead = true;
     }
-    return device.subsystem;
+    return device.devtype;
 }
 
 DiskIdentityReader::SysfsDevice* DiskIdentityReader::parentOf(SysfsDevice& child) {
@@ -81,9 +87,9 @@ DiskIdentityReader::SysfsDevice* DiskIdentityReader::ancestor(SysfsDevice& child
                                                               std::string_view subsystem,
                                                               std::string_view devtype) {
     for (SysfsDevice* up = parentOf(child); up != nullptr; up = parentOf(*up)) {
-        // The subsystem link is read only of a device whose type matches: the SCSI hosts and
-        // targets and the hubs on the way are passed by their type alone.
-        if (up->devtype == devtype && subsystemOf(*up) == subsystem) return up;
+        // The type is read only of a device of the subsystem looked for: the SCSI hosts and
+        // targets on the way to a USB device are passed by their subsystem alone.
+        if (up->subsystem == subsystem && devtypeOf(*up) == devtype) return up;
     }
     return nullptr;
 }

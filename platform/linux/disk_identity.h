@@ -37,9 +37,9 @@ class DiskIdentityReader {
     // What was read of one device; each value is read when first needed, once per reader.
     struct SysfsDevice {
         std::string syspath;
-        std::optional<std::string> devtype;
-        bool subsystemRead = false;
         std::optional<std::string> subsystem;
+        bool devtypeRead = false;
+        std::optional<std::string> devtype;
         bool parentLooked = false;
         SysfsDevice* parent = nullptr;
         // A USB interface's driver; a USB device's idVendor, idProduct and serial. The LUNs of
@@ -52,7 +52,7 @@ class DiskIdentityReader {
 
     // The device at `syspath`; null when the folder is no device (it has no uevent file).
     SysfsDevice* device(const std::string& syspath);
-    const std::optional<std::string>& subsystemOf(SysfsDevice& device);
+    const std::optional<std::string>& devtypeOf(SysfsDevice& device);
     SysfsDevice* parentOf(SysfsDevice& child);
     SysfsDevice* ancestor(SysfsDevice& child, std::string_view subsystem, std::string_view devtype);
     std::optional<std::string> compatibleIdOf(SysfsDevice& scsiGeneric);

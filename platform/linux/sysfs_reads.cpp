@@ -35,6 +35,10 @@ std::optional<std::string> readSysfsAttribute(const std::string& path) {
     return text;
 }
 
+bool sysfsFileExists(const std::string& path) {
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
 std::optional<std::string> readSysfsLink(const std::string& path) {
     char target[PATH_MAX];
     ssize_t n = ::readlink(path.c_str(), target, sizeof target);

@@ -15,6 +15,9 @@ std::optional<std::string> readSysfsFile(const std::string& path);
 // An attribute as libudev gives it: the text up to the first NUL, without trailing white space.
 std::optional<std::string> readSysfsAttribute(const std::string& path);
 
+// Whether the file is there.
+bool sysfsFileExists(const std::string& path);
+
 // The target of a symbolic link.
 std::optional<std::string> readSysfsLink(const std::string& path);
 
