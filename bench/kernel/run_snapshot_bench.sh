@@ -128,7 +128,7 @@ import json, os, sys
 
 out, accel = sys.argv[1], sys.argv[2]
 
-def median(path, name, counter=None):
+def run_of(path, name):
     try:
         with open(path) as f:
             runs = json.load(f)["benchmarks"]
@@ -136,10 +136,17 @@ def median(path, name, counter=None):
         return None
     for run in runs:
         if run.get("run_name") == name and run.get("aggregate_name") == "median":
-            # Times in the benchmark's own unit; counters in seconds.
-            scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[run.get("time_unit", "ns")]
-            return run[counter] * 1e6 if counter else run["cpu_time"] * scale
+            return run
     return None
+
+def median(path, name, counter=None):
+    """The median's CPU time, or counter, in µs."""
+    run = run_of(path, name)
+    if run is None:
+        return None
+    # Times in the benchmark's own unit; counters in seconds.
+    scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[run.get("time_unit", "ns")]
+    return run[counter] * 1e6 if counter else run["cpu_time"] * scale
 
 calls_here = median(f"{out}/d0001.json", "BM_SysfsCalls", "per_call")
 calls_native = median(f"{out}/native.json", "BM_SysfsCalls", "per_call")
@@ -147,6 +154,8 @@ slower = calls_here / calls_native if calls_here and calls_native else None
 if slower:
     print(f"one sysfs call (open, read, close, readlink): {calls_here:.2f} µs in the machine ({accel}), "
           f"{calls_native:.2f} µs on this machine's own sysfs: {slower:.1f} times slower in the machine")
+    for where, path in (("machine", f"{out}/d0001.json"), ("here", f"{out}/native.json")):
+        print(f"  timed on {(run_of(path, 'BM_SysfsCalls') or {}).get('label', '?')} ({where})")
 failed = False
 print(f"{'layout':<16} {'disks':>6} {'devices':>8} {'pass, ms':>10} {'per disk, µs':>13} "
       f"{'syscalls/disk':>14} {'native, µs/disk':>16}")

@@ -10,7 +10,7 @@
 // begins", "pass ends"), for a system call trace; otherwise it times whole passes.
 //
 // BM_SysfsCalls times the calls a snapshot is made of (open, read and close of a uevent file,
-// readlink of a subsystem link) on the deepest device of the sysfs it runs on, per call: run
+// readlink of a subsystem link) on a device seven elements below /sys, per call: run
 // in the benchmark machine and on the machine itself (--calls-only), it says how much slower
 // the machine's emulated CPU makes them.
 #include <benchmark/benchmark.h>
@@ -70,23 +70,26 @@ void writeLine(const char* text) {
     [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, line.data(), line.size());
 }
 
-// The device deepest below /sys/devices (the folder of a uevent file).
-std::string deepestDevice() {
+// The deepest device (the folder of a uevent file) at most seven elements below /sys, such as
+// /sys/devices/pnp0/00:00/00:00:0/00:00:0.0/tty/ttyS0: the time of a call grows with the length
+// of its path, so the calls are timed at the same depth wherever a deeper device exists.
+std::string calibrationDevice() {
+    constexpr long kMostSlashes = 8;
     std::string deepest;
     auto depth = [](const std::string& path) { return std::count(path.begin(), path.end(), '/'); };
     std::error_code error;
     for (std::filesystem::recursive_directory_iterator it("/sys/devices", error), end;
          !error && it != end; it.increment(error)) {
-        if (it->path().filename() == "uevent" &&
-            depth(it->path().parent_path().string()) > depth(deepest))
-            deepest = it->path().parent_path().string();
+        if (it->path().filename() != "uevent") continue;
+        std::string folder = it->path().parent_path().string();
+        if (depth(folder) <= kMostSlashes && depth(folder) > depth(deepest)) deepest = folder;
     }
     return deepest;
 }
 
 void BM_SysfsCalls(benchmark::State& state) {
     using namespace platform::linux_backend;
-    const std::string device = deepestDevice();
+    const std::string device = calibrationDevice();
     if (device.empty()) {
         state.SkipWithError("no device in /sys/devices");
         return;

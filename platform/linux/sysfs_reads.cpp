@@ -14,14 +14,14 @@ std::optional<std::string> readSysfsFile(const std::string& path) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) return std::nullopt;
     // A sysfs file hands over its text in one read of a page; only a full buffer can have more.
+    // The buffer is on the stack, so that the text costs only its own length.
     std::string text;
     constexpr std::size_t kChunk = 8192;
+    char chunk[kChunk];
     for (;;) {
-        std::size_t used = text.size();
-        text.resize(used + kChunk);
-        ssize_t n = ::read(fd.get(), text.data() + used, kChunk);
+        ssize_t n = ::read(fd.get(), chunk, kChunk);
         if (n < 0) return std::nullopt;
-        text.resize(used + static_cast<std::size_t>(n));
+        text.append(chunk, static_cast<std::size_t>(n));
         if (static_cast<std::size_t>(n) < kChunk) return text;
     }
 }
