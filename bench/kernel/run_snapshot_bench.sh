@@ -8,11 +8,14 @@
 #
 # Prints, for each count of disks, the time of one pass and per disk (median of 5 repetitions,
 # CPU time in the machine) and the system calls per disk (strace of one pass). Uses KVM when it
-# runs the machine, else TCG; with TCG the CPU is emulated and the times are pessimistic, so it
-# also times the calls a pass is made of in the machine and on this machine's own sysfs, and
-# gives the time per disk scaled by their ratio ("native"). Exit 0 when every count was measured
-# on a checked snapshot, 1 when not, 77 (skipped, with the reason) when QEMU, the kernel, a
-# static busybox or strace is missing. $QUILL_QEMU_ACCEL=tcg skips the KVM attempt.
+# runs the machine, else TCG; with TCG the CPU is emulated and the times are pessimistic, and
+# by a factor that differs from call to call and from run to run. So it also times the calls a
+# pass is made of in the machine and on this machine's own sysfs, and the same pass natively
+# over a copy of the disks' folders in ordinary files (bench/linux/make_sysfs_tree.sh); the
+# native estimate per disk is that pass with its calls' cost exchanged for sysfs's. Exit 0 when
+# every count was measured on a checked snapshot, 1 when not, 77 (skipped, with the reason)
+# when QEMU, the kernel, a static busybox or strace is missing. $QUILL_QEMU_ACCEL=tcg skips
+# the KVM attempt.
 set -uo pipefail
 
 bench=$1
@@ -120,6 +123,22 @@ machine_results "$out/console.log" "$out" || {
   --benchmark_report_aggregates_only=true --benchmark_out="$out/native.json" \
   --benchmark_out_format=json > /dev/null 2>&1 || echo "the native calls benchmark failed" >> "$out/guest.err"
 
+# The same pass natively on a copy, in ordinary files, of the folders the machine's kernel
+# shows for one-LUN USB disks, bound over /sys in a mount namespace of its own (needs root):
+# what a pass costs besides its sysfs calls, measured without emulation.
+tree_disks=32
+if unshare -m true 2> /dev/null; then
+  bash "$here/../linux/make_sysfs_tree.sh" "$out/tree" $tree_disks &&
+    unshare -m sh -c 'mount --bind "$1/sys" /sys && exec "$2" --disks=$3 --benchmark_min_time=0.5 \
+      --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+      --benchmark_out="$4" --benchmark_out_format=json' tree "$out/tree" "$bench" $tree_disks \
+      "$out/tree.json" > /dev/null 2> "$out/tree.err" ||
+    echo "the pass over the copied tree failed: $(cat "$out/tree.err")" >> "$out/guest.err"
+  rm -rf "$out/tree"
+else
+  echo "no pass over a copied tree: making a mount namespace needs root" >> "$out/guest.err"
+fi
+
 echo "kernel: $(basename "$vmlinuz"), QEMU $accel, 1 CPU, boot and benchmark $seconds s"
 [ $accel = tcg ] && echo "(TCG, $note: the CPU is emulated and the times are pessimistic)"
 echo "controllers: $(cat "$out/controllers")"
@@ -158,7 +177,7 @@ if slower:
         print(f"  timed on {(run_of(path, 'BM_SysfsCalls') or {}).get('label', '?')} ({where})")
 failed = False
 print(f"{'layout':<16} {'disks':>6} {'devices':>8} {'pass, ms':>10} {'per disk, µs':>13} "
-      f"{'syscalls/disk':>14} {'native, µs/disk':>16}")
+      f"{'syscalls/disk':>14}")
 for layout in ("d0001", "one-per-device", "d0100", "all"):
     values = {}
     try:
@@ -184,9 +203,24 @@ for layout in ("d0001", "one-per-device", "d0100", "all"):
         for line in f:
             if line.startswith("syscalls "):
                 syscalls = int(line.split()[1])
-    native = f"{pass_us / disks / slower:16.1f}" if slower else f"{'-':>16}"
     print(f"{layout:<16} {disks:6d} {values['devices']:8d} {pass_us / 1000:10.3f} "
-          f"{pass_us / disks:13.1f} {syscalls / disks:14.1f} {native}")
+          f"{pass_us / disks:13.1f} {syscalls / disks:14.1f}")
+# Natively: the pass over the copied tree, with its calls' cost there exchanged for sysfs's.
+tree_pass = median(f"{out}/tree.json", "BM_SnapshotOnSysfs")
+tree_call = median(f"{out}/tree.json", "BM_SysfsCalls", "per_call")
+try:
+    calls = next(int(line.split()[1]) for line in open(f"{out}/one-per-device.syscalls")
+                 if line.startswith("syscalls "))
+    disks = next(int(line.split()[1]) for line in open(f"{out}/one-per-device.layout")
+                 if line.startswith("disks "))
+except (OSError, StopIteration):
+    calls = disks = None
+if tree_pass and tree_call and calls_native and calls and disks:
+    per_disk = tree_pass / disks
+    estimate = per_disk + calls / disks * (calls_native - tree_call)
+    print(f"natively, the same pass over a copy of {disks} one-LUN disks' folders in ordinary files: "
+          f"{per_disk:.1f} µs per disk, one call there {tree_call:.2f} µs; with sysfs's "
+          f"{calls_native:.2f} µs for each of its {calls / disks:.1f} calls: {estimate:.1f} µs per disk")
 print("system calls of one pass over all disks:", end="")
 try:
     for line in open(f"{out}/all.syscalls"):
