@@ -72,8 +72,8 @@ void MockTestbed::addUsbHub(const std::string& port) {
     }
 }
 
-MockDisk MockTestbed::addUsbDisk(const UsbDiskLayout& layout) {
-    std::string port = layout.port.empty() ? "1-" + std::to_string(layout.number) : layout.port;
+MockDisk MockTestbed::addUsbDisk(const UsbDiskLayout& layout, const std::string& usbPort) {
+    std::string port = usbPort.empty() ? "1-" + std::to_string(layout.number) : usbPort;
     std::string usb = usbDevicePath(port);
     std::string interface = usb + "/" + port + ":1.0";
     std::string record =

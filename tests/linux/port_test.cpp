@@ -26,11 +26,6 @@ bool readable(int fd, int timeoutMs) {
     return ::poll(&watched, 1, timeoutMs) == 1;
 }
 
-UsbDiskLayout OnPort(UsbDiskLayout layout, std::string port) {
-    layout.port = std::move(port);
-    return layout;
-}
-
 // Node -> port, as a listing gives them.
 std::map<std::string, std::optional<std::string>> PortsOf(platform::DeviceSystem& devices) {
     std::map<std::string, std::optional<std::string>> ports;
@@ -45,12 +40,11 @@ std::map<std::string, std::optional<std::string>> PortsOf(platform::DeviceSystem
 struct HubBench {
     HubBench() {
         bed.addUsbHub("1-1");
-        first = bed.addUsbDisk(
-            OnPort(Usb("6e39", "7c15", "QP2612000001", "usb-storage", "0", 241), "1-1.2"));
-        second = bed.addUsbDisk(
-            OnPort(Usb("4d7b", "1b40", "QP2612000002", "usb-storage", "0", 242), "1-1.3"));
-        stick = bed.addUsbDisk(
-            OnPort(Usb("0781", "5567", "4C530001", "usb-storage", "0", 243), "1-1.4"));
+        first =
+            bed.addUsbDisk(Usb("6e39", "7c15", "QP2612000001", "usb-storage", "0", 241), "1-1.2");
+        second =
+            bed.addUsbDisk(Usb("4d7b", "1b40", "QP2612000002", "usb-storage", "0", 242), "1-1.3");
+        stick = bed.addUsbDisk(Usb("0781", "5567", "4C530001", "usb-storage", "0", 243), "1-1.4");
         sata = bed.addSataDisk(244);
     }
 
@@ -109,8 +103,8 @@ TEST(PortsOnSysfs, AViewShowsItsPortOnlyAcrossAReEnumeration) {
     ASSERT_TRUE(drain());
     EXPECT_EQ(firstEvents, std::vector<DeviceEvent>{DeviceEvent::Removal});
     EXPECT_EQ(PortsOf(firstView), Ports{});
-    MockDisk back = b.bed.addUsbDisk(
-        OnPort(Usb("6e39", "7c15", "00000000EF32QP01", "usb-storage", "0", 245), "1-1.2"));
+    MockDisk back =
+        b.bed.addUsbDisk(Usb("6e39", "7c15", "00000000EF32QP01", "usb-storage", "0", 245), "1-1.2");
     ASSERT_TRUE(drain());
 
     EXPECT_EQ(firstEvents, (std::vector<DeviceEvent>{DeviceEvent::Removal, DeviceEvent::Arrival}));

@@ -64,8 +64,7 @@ bool ProductOnTestbed::sync() {
     if (on && !disk_) {
         UsbDiskLayout layout = layoutOf(id);
         layout.number = nextNumber_++;
-        layout.port = placement_.port;
-        disk_ = bed_.addUsbDisk(layout);
+        disk_ = bed_.addUsbDisk(layout, placement_.port);
         std::weak_ptr<sim::Product> product = product_;
         responder_ = std::make_unique<SgResponder>(
             bed_.get(), disk_->devnode,
