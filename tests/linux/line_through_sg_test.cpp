@@ -64,6 +64,11 @@ class BusClock final : public platform::Scheduler {
     std::multimap<std::uint64_t, std::function<void()>> due_;
 };
 
+bool readable(int fd, int timeoutMs) {
+    pollfd watched{fd, POLLIN, 0};
+    return ::poll(&watched, 1, timeoutMs) == 1;
+}
+
 class EventFd {
   public:
     EventFd() : fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
@@ -105,12 +110,10 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-// Disabled until the port hub stops handing unattributed changes to every port: on this
-// backend the udev events come after the disks they announce are already listed, so the hub
-// finds most of them showing no change and passes each to every port's dialog. A dialog
-// between its checks and the automatic start of its second stage then judges its product
-// again and its update fails (the run passes when such events reach no port).
-TEST(LineThroughSg, DISABLED_TwoProductsBehindAHubUpdateEachOnItsPort) {
+// On this backend the udev events come after the disks they announce are already listed, so
+// most of them show no change when the hub reads them: a dialog that heard of them would judge
+// its product again between its stages.
+TEST(LineThroughSg, TwoProductsBehindAHubUpdateEachOnItsPort) {
     constexpr int kTickMs = 20;
     MockTestbed bed;
     bed.addUsbHub("1-1");
@@ -194,7 +197,13 @@ TEST(LineThroughSg, DISABLED_TwoProductsBehindAHubUpdateEachOnItsPort) {
             std::lock_guard lock(guard);
             nextMs = clock.runDue();
         }
-        for (auto& product : attached) product->sync();
+        for (auto& product : attached) {
+            // umockdev queues at most ten events for the line to read, and a disk that arrives
+            // is six: the next change waits until the line has read the last one's.
+            while (readable(devices.eventFd(), 0) && !readable(lineDone.fd(), 1)) {
+            }
+            product->sync();
+        }
         pollfd watched[] = {{lineDone.fd(), POLLIN, 0}, {requestDone.fd(), POLLIN, 0}};
         int ready = ::poll(watched, 2, nextMs < 0 ? kLineBoundMs : nextMs);
         if (ready < 0 || (ready == 0 && nextMs < 0) || (watched[0].revents & POLLIN) != 0) break;
