@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -492,19 +493,23 @@ void LogView::updateScrollBar() {
     QScrollBar* bar = verticalScrollBar();
     const int lines = lineCount();
     const int height = viewport()->height();
+    int maximum = 0;
     if (isVisible()) {
         // As many lines as fit whole between a margin above and one below the last line.
         fullLines_ = std::max(0, height - 2 * kMargin - 1) / lineHeight_;
-        const int shown = std::min(fullLines_, lines);
-        bar->setRange(0, lines - shown);
-        bar->setPageStep(shown);
+        maximum = lines - std::min(fullLines_, lines);
     } else {
         // Not laid out yet: the last line may be scrolled to the top.
         const int spacing = QFontMetrics(font()).lineSpacing();
         fullLines_ = spacing > 0 ? height / spacing : 0;
-        bar->setRange(0, lines - 1);
-        bar->setPageStep(fullLines_);
+        maximum = lines - 1;
     }
+    // A maximum that only grows leaves the value as it is, and needs no signal: the scroll area
+    // answers each one with a queued event, and appends in a row without the event loop would
+    // pile them up.
+    const QSignalBlocker quiet(maximum >= bar->maximum() ? bar : nullptr);
+    bar->setRange(0, maximum);
+    bar->setPageStep(isVisible() ? std::min(fullLines_, lines) : fullLines_);
 }
 
 void LogView::paintEvent(QPaintEvent* /*event*/) {
