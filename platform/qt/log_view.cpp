@@ -105,6 +105,7 @@ QString LogView::shownText() const {
 }
 
 QRect LogView::lineRect(int line) const {
+    if (line < 0 || line >= lineCount()) return {};
     LineLayout laid(text_, static_cast<std::size_t>(line), font());
     const int width = std::max(1, static_cast<int>(std::ceil(laid.line().naturalTextWidth())));
     return QRect(kMargin - xOffset_, lineTop(line), width, lineHeight_);
@@ -323,15 +324,6 @@ bool LogView::editByKey(QKeyEvent* event) {
     }
     if (readOnly_) return false;
     const bool selection = hasSelection();
-    if (event->matches(QKeySequence::Delete) || event->key() == Qt::Key_Backspace) {
-        if (selection)
-            replaceSelection({});
-        else if (event->key() == Qt::Key_Backspace)
-            erase(previousPosition(caret_, Step::Char), caret_);
-        else
-            erase(caret_, nextPosition(caret_, Step::Char));
-        return true;
-    }
     if (event->matches(QKeySequence::DeleteStartOfWord)) {
         if (selection)
             replaceSelection({});
@@ -344,6 +336,15 @@ bool LogView::editByKey(QKeyEvent* event) {
             replaceSelection({});
         else
             erase(caret_, nextPosition(caret_, Step::Word));
+        return true;
+    }
+    if (event->matches(QKeySequence::Delete) || event->key() == Qt::Key_Backspace) {
+        if (selection)
+            replaceSelection({});
+        else if (event->key() == Qt::Key_Backspace)
+            erase(previousPosition(caret_, Step::Char), caret_);
+        else
+            erase(caret_, nextPosition(caret_, Step::Char));
         return true;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

@@ -31,7 +31,7 @@ class LogView final : public QAbstractScrollArea {
     int lineCount() const { return static_cast<int>(text_.lineCount()); }
     // The text as it is shown: every line end as one LF.
     QString shownText() const;
-    // Where a line is drawn, in viewport coordinates.
+    // Where a line's text is drawn, in viewport coordinates; empty for a line that is not there.
     QRect lineRect(int line) const;
 
     void setReadOnly(bool readOnly);
