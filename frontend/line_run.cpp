@@ -11,7 +11,9 @@
 
 #include "firmware/fw_identity.h"
 #include "frontend/headless_run.h"
+#include "frontend/open_watch.h"
 #include "frontend/port_summary.h"
+#include "frontend/simulation.h"
 #include "frontend/update_driver.h"
 #include "platform/headless/headless_window_system.h"
 #include "platform/terminal/line_sink.h"
@@ -91,11 +93,23 @@ void Line::runDialog(PortDialog& dialog, Options options) {
         platform::terminal::TerminalWaiter waiter(view);
         platform::headless::HeadlessWindowSystem windows(&waiter);
         std::shared_ptr<sim::Product> product;
-        status = RunDialog(options, windows, view, options.scenario ? bus_ : nullptr, out, err,
+        // A simulated product that came to this port from another one becomes this dialog's
+        // once the dialog has opened it, before it sends it anything: its restarts then run
+        // on this dialog's host.
+        OpenWatch devices(view, [&](const std::string& path) {
+            auto found =
+                bus_ ? std::dynamic_pointer_cast<sim::Product>(bus_->targetOf(path)) : nullptr;
+            if (!found || found == product) return;
+            TakeOverSimulation(options, *found, windows, err);
+            product = found;
+        });
+        status = RunDialog(options, windows, devices, options.scenario ? bus_ : nullptr, out, err,
                            false, {}, &product);
         if (!status && waiter.quitSignal() != 0) status = 128 + waiter.quitSignal();
         if (!status && options.update) status = static_cast<int>(UpdateOutcome::Failed);
-        if (product) dialog.summary.setFirmwareAfter(EF64Version(*product));
+        // A product that left for another port is that port's to tell.
+        if (product && product->port() == dialog.summary.port())
+            dialog.summary.setFirmwareAfter(EF64Version(*product));
     }
     double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
     dialog.summary.finish(status, seconds);

@@ -1,6 +1,7 @@
 // --headless --all on simulated products: each port's dialog runs as if it were alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -177,6 +178,84 @@ TEST(LineMode, AProductLeavingItsPortDisturbsNoOther) {
     EXPECT_EQ(SummaryRow(line.out, "1-2").at(3), "100.1.0.0") << "EF64 untouched";
 }
 
+// The lines up to and including `last`, or every line when none is `last`.
+std::vector<std::string> Until(const std::vector<std::string>& lines, const std::string& last) {
+    auto end = std::find(lines.begin(), lines.end(), last);
+    return {lines.begin(), end == lines.end() ? end : end + 1};
+}
+
+// The lines after `first`.
+std::vector<std::string> After(const std::vector<std::string>& lines, const std::string& first) {
+    auto at = std::find(lines.begin(), lines.end(), first);
+    return {at == lines.end() ? at : at + 1, lines.end()};
+}
+
+constexpr const char* kJumpEF32 = "cdb: FF 27 01 ";
+constexpr const char* kJumpEF64 = "cdb: FF 56 00 ";
+
+std::string FirstStartingWith(const std::vector<std::string>& lines, const std::string& start) {
+    for (const auto& line : lines)
+        if (line.starts_with(start)) return line;
+    return {};
+}
+
+// The product of 1-1 passes its first stage, restarts and comes back on 1-3, a port nobody
+// listed: 1-1 waits for it in vain and fails as a single run whose product never came back;
+// 1-3 gets a dialog of its own that finishes the update; the product is 1-3's from then on.
+TEST(LineMode, AProductMovingToAnotherPortIsFinishedThereAndOnlyThere) {
+    sim::SimulatedDeviceSystem bus;
+    Outcome line;
+    {
+        std::vector<std::string> args = kFast;
+        args.insert(args.end(), {"--all", "--simulate", "application-old,application-current",
+                                 "--simulate-move", "1-1:1-3", "--trace"});
+        std::ostringstream out, err;
+        line.status = frontend::RunLine(Parse(args), bus, &bus, out, err);
+        line.out = out.str();
+        line.err = err.str();
+    }
+    EXPECT_EQ(line.status, 1) << "the port left behind failed";
+
+    // 1-1: the first stage as alone, then never a request, only the watchdog's failure.
+    const std::string firstStageEnd = "Test...........3";
+    auto alone = Lines(Single({"--simulate", "application-old"}).out);
+    auto neverBack =
+        Lines(Single({"--simulate", "application-old", "--fault", "JUMP_EF32:unplug"}).out);
+    auto expected = Until(alone, firstStageEnd);
+    for (const auto& text : After(neverBack, firstStageEnd)) expected.push_back(text);
+    EXPECT_EQ(PortLines(line.out, "1-1"), expected);
+    EXPECT_EQ(SummaryRow(line.out, "1-1"),
+              (std::vector<std::string>{"1-1", "QP2612000001", "100.1.0.0", "100.1.0.0", "failed",
+                                        SummaryRow(line.out, "1-1").at(5), "s"}));
+
+    // 1-3: a new dialog finds it in its OTA Code, with the new EF32_0, and runs the OTA stage.
+    auto moved = PortLines(line.out, "1-3");
+    for (const char* text :
+         {"SN:00000000EF32QP01", "Run Code at OTA Code",
+          "Device EF32_0 FW, Tag: 7.8.9.10,  Version: 1.2.0.0 ", "Run Code at OTA ", "PASS."})
+        EXPECT_NE(std::find(moved.begin(), moved.end(), text), moved.end()) << text;
+    ASSERT_FALSE(moved.empty());
+    EXPECT_EQ(moved.back(), "== progress: 0/7");
+    EXPECT_EQ(moved.at(moved.size() - 2), "== banner: Update complete!");
+    // Its EF64 as the product holds it.
+    EXPECT_EQ(SummaryRow(line.out, "1-3"),
+              (std::vector<std::string>{"1-3", "00000000EF32QP01", "-", "100.2.0.0", "complete",
+                                        SummaryRow(line.out, "1-3").at(5), "s"}));
+    EXPECT_EQ(SummaryRow(line.out, "1-2").at(4), "already");
+
+    // The product's requests: up to its first jump on 1-1, exactly as alone; from its return
+    // on, 1-3's dialog has it and sends the rest, down to the final jump.
+    auto aloneTrace = Lines(Single({"--simulate", "application-old", "--trace"}).err);
+    EXPECT_EQ(PortLines(line.err, "1-1"),
+              Until(aloneTrace, FirstStartingWith(aloneTrace, kJumpEF32)));
+    auto movedTrace = PortLines(line.err, "1-3");
+    ASSERT_FALSE(movedTrace.empty());
+    EXPECT_TRUE(movedTrace.back().starts_with(kJumpEF64)) << movedTrace.back();
+    // The final restart went to 1-3's host, which ended with the update: the product did not
+    // come back on the loop of 1-1, which ran on for tens of ticks.
+    EXPECT_FALSE(bus.attached("sim:/dev/sg240"));
+}
+
 TEST(LineMode, CommandLinesOfTheLine) {
     struct Case {
         std::vector<std::string> args;
@@ -194,6 +273,21 @@ TEST(LineMode, CommandLinesOfTheLine) {
         {{"--headless", "--all", "--list", "--simulate", "ota"}, false},
         {{"--headless", "--all", "--simulate", "ota,mask0210", "--fault",
           "1-2:ERASE_EF64_MAIN:timeout:2", "--simulate-timing", "realistic"},
+         true},
+        // A product that moves: from a port of the list that holds one, to a port that holds
+        // none, once.
+        {{"--headless", "--simulate", "ota", "--simulate-move", "1-1:1-2"}, false},
+        {{"--headless", "--all", "--simulate-move", "1-1:1-2"}, false},
+        {{"--headless", "--all", "--simulate", "ota", "--simulate-move", "1-1"}, false},
+        {{"--headless", "--all", "--simulate", "ota", "--simulate-move", "1-1:usb"}, false},
+        {{"--headless", "--all", "--simulate", "none,ota", "--simulate-move", "1-1:1-3"}, false},
+        {{"--headless", "--all", "--simulate", "ota,ota", "--simulate-move", "1-1:1-2"}, false},
+        {{"--headless", "--all", "--simulate", "ota", "--simulate-move", "1-1:1-1"}, false},
+        {{"--headless", "--all", "--simulate", "ota", "--simulate-move", "1-1:1-2",
+          "--simulate-move", "1-1:1-3"},
+         false},
+        {{"--headless", "--all", "--simulate", "ota,ota,none", "--simulate-move", "1-1:1-3",
+          "--simulate-move", "1-2:2-1.4"},
          true},
     };
     for (const Case& c : cases) {
