@@ -28,7 +28,10 @@ constexpr const char* kJsonEvents =
     "message (\"text\"), progress (\"pos\", \"high\"), button (\"enabled\"), log_cleared,\n"
     "trace (\"cdb\", \"dir\", \"len\"), product (\"node\", \"location\", \"vid\", \"pid\",\n"
     "\"serial\"), and last outcome (\"status\", \"outcome\"). Bytes that are not UTF-8 read as\n"
-    "U+FFFD, with the exact bytes in hex in the field's \"_bytes\" twin (\"text_bytes\").\n";
+    "U+FFFD, with the exact bytes in hex in the field's \"_bytes\" twin (\"text_bytes\").\n"
+    "With --all each port's objects carry \"port\"; a summary object per port (\"port\",\n"
+    "\"serial\", \"before\", \"after\", \"outcome\", \"status\", \"seconds\") and the line's\n"
+    "outcome, without \"port\", come last.\n";
 
 // What each scenario's product looks like at start.
 std::string_view Describe(std::string_view scenario) {
@@ -185,9 +188,8 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
             throw CLI::ValidationError("--all", "runs on the terminal; add --headless");
         if (options.all && options.simulateState)
             throw CLI::ValidationError("--simulate-state", "holds one product; not with --all");
-        if (options.all && (options.json || options.list))
-            throw CLI::ValidationError("--all",
-                                       "prints text lines only; not with --json or --list");
+        if (options.all && options.list)
+            throw CLI::ValidationError("--all", "updates the products; not with --list");
         if (problem.empty() && options.json && !options.headless && !options.list)
             throw CLI::ValidationError("--json", "needs --headless or --list");
         if (options.scenario) {

@@ -41,7 +41,11 @@ class MockTestbed {
     UMockdevTestbed* get() const { return testbed_; }
 
     // Adding a disk announces each of its devices as the kernel does, with an "add" event.
-    MockDisk addUsbDisk(const UsbDiskLayout& layout);
+    // `port` names the USB device: "1-1.2" hangs it on port 2 of the hub at "1-1" (add the hub
+    // first). Empty: "1-<number>", on the root hub.
+    MockDisk addUsbDisk(const UsbDiskLayout& layout, const std::string& port = {});
+    // A USB hub at `port` (such as "1-1"), on the root hub, for disks to hang on.
+    void addUsbHub(const std::string& port);
     // A disk on a SATA port, with no USB device above it.
     MockDisk addSataDisk(int number);
 
