@@ -22,25 +22,6 @@ int InterruptStatus(int signal) {
     return 128 + signal;
 }
 
-// The name of an exit status in the outcome event.
-std::string_view OutcomeName(int status, bool update) {
-    if (status >= 128) return "interrupted";
-    if (!update) return "closed";
-    switch (static_cast<UpdateOutcome>(status)) {
-        case UpdateOutcome::Complete:
-            return "complete";
-        case UpdateOutcome::Failed:
-            return "failed";
-        case UpdateOutcome::AlreadyUpdated:
-            return "already-updated";
-        case UpdateOutcome::NoProduct:
-            return "no-product";
-        case UpdateOutcome::NotSupported:
-            return "not-supported";
-    }
-    return "failed";
-}
-
 }  // namespace
 
 std::optional<int> RunDialog(const Options& options,
@@ -58,7 +39,7 @@ std::optional<int> RunDialog(const Options& options,
     std::optional<platform::terminal::LiveStatus> live;
     platform::headless::Observer* printer = &text;
     if (options.json)
-        printer = &json.emplace(windows, out);
+        printer = &json.emplace(windows, out, options.port);
     else if (liveStatus)
         printer = &live.emplace(windows, text, err);
 
@@ -104,7 +85,7 @@ std::optional<int> RunDialog(const Options& options,
         status = static_cast<int>(UpdateOutcome::Failed);
     if (json) {
         int shown = exitStatus ? exitStatus(status) : status.value_or(0);
-        json->outcome(shown, OutcomeName(shown, options.update));
+        json->outcome(shown, OutcomeEventName(shown, options.update));
     }
     return status;
 }

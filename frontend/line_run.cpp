@@ -11,9 +11,12 @@
 
 #include "firmware/fw_identity.h"
 #include "frontend/headless_run.h"
+#include "frontend/open_watch.h"
 #include "frontend/port_summary.h"
+#include "frontend/simulation.h"
 #include "frontend/update_driver.h"
 #include "platform/headless/headless_window_system.h"
+#include "platform/terminal/json_line.h"
 #include "platform/terminal/line_sink.h"
 #include "platform/terminal/port_hub.h"
 #include "platform/terminal/port_view.h"
@@ -26,8 +29,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Empty for an EF64 that holds no valid firmware.
 std::string EF64Version(const sim::Product& product) {
-    if (!product.ef64().valid()) return "-";
+    if (!product.ef64().valid()) return {};
     auto record = product.ef64().record();
     FwIdentity identity = FwIdentity::FromBytes(record.data());
     char text[32];
@@ -83,19 +87,41 @@ void Line::runDialog(PortDialog& dialog, Options options) {
     const std::string prefix = "[" + dialog.summary.port() + "] ";
     std::optional<int> status;
     {
-        platform::terminal::PrefixedStream out(
-            out_, prefix, [&dialog](const std::string& line) { dialog.summary.feed(line); });
+        // JSON lines carry their port in a field of their own; the summary reads the log lines
+        // either way.
+        auto feed = [&dialog, json = options.json](const std::string& line) {
+            if (!json) {
+                dialog.summary.feed(line);
+                return;
+            }
+            auto event = nlohmann::ordered_json::parse(line, nullptr, false);
+            if (event.is_object() && event.value("event", "") == "log")
+                dialog.summary.feed(platform::terminal::TextOf(event, "text"));
+        };
+        platform::terminal::PrefixedStream out(out_, options.json ? "" : prefix, feed);
         platform::terminal::PrefixedStream err(err_, prefix);
         // The view first: the product announces itself to it.
         platform::terminal::PortView view(hub_, dialog.summary.port());
         platform::terminal::TerminalWaiter waiter(view);
         platform::headless::HeadlessWindowSystem windows(&waiter);
         std::shared_ptr<sim::Product> product;
-        status = RunDialog(options, windows, view, options.scenario ? bus_ : nullptr, out, err,
+        // A simulated product that came to this port from another one becomes this dialog's
+        // once the dialog has opened it, before it sends it anything: its restarts then run
+        // on this dialog's host.
+        OpenWatch devices(view, [&](const std::string& path) {
+            auto found =
+                bus_ ? std::dynamic_pointer_cast<sim::Product>(bus_->targetOf(path)) : nullptr;
+            if (!found || found == product) return;
+            TakeOverSimulation(options, *found, windows, err);
+            product = found;
+        });
+        status = RunDialog(options, windows, devices, options.scenario ? bus_ : nullptr, out, err,
                            false, {}, &product);
         if (!status && waiter.quitSignal() != 0) status = 128 + waiter.quitSignal();
         if (!status && options.update) status = static_cast<int>(UpdateOutcome::Failed);
-        if (product) dialog.summary.setFirmwareAfter(EF64Version(*product));
+        // A product that left for another port is that port's to tell.
+        if (product && product->port() == dialog.summary.port())
+            dialog.summary.setFirmwareAfter(EF64Version(*product));
     }
     double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
     dialog.summary.finish(status, seconds);
@@ -139,8 +165,11 @@ int Line::run() {
                        std::to_string(UpdateDriver::kNoProductTicks) + " ticks");
         statuses.push_back(static_cast<int>(UpdateOutcome::NoProduct));
     }
-    for (const std::string& line : SummaryLines(summaries)) out_.writeLine(line);
-    return LineStatus(statuses);
+    int status = LineStatus(statuses);
+    auto summary = options_.json ? SummaryJsonLines(summaries, status, options_.update)
+                                 : SummaryLines(summaries);
+    for (const std::string& line : summary) out_.writeLine(line);
+    return status;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
+#include <set>
 
 #include "sim/fault_injection.h"
 #include "sim/scenario.h"
@@ -26,7 +28,10 @@ constexpr const char* kJsonEvents =
     "message (\"text\"), progress (\"pos\", \"high\"), button (\"enabled\"), log_cleared,\n"
     "trace (\"cdb\", \"dir\", \"len\"), product (\"node\", \"location\", \"vid\", \"pid\",\n"
     "\"serial\"), and last outcome (\"status\", \"outcome\"). Bytes that are not UTF-8 read as\n"
-    "U+FFFD, with the exact bytes in hex in the field's \"_bytes\" twin (\"text_bytes\").\n";
+    "U+FFFD, with the exact bytes in hex in the field's \"_bytes\" twin (\"text_bytes\").\n"
+    "With --all each port's objects carry \"port\"; a summary object per port (\"port\",\n"
+    "\"serial\", \"before\", \"after\", \"outcome\", \"status\", \"seconds\") and the line's\n"
+    "outcome, without \"port\", come last.\n";
 
 // What each scenario's product looks like at start.
 std::string_view Describe(std::string_view scenario) {
@@ -57,7 +62,8 @@ std::string ScenarioHelp() {
         "  KIND  transport, check-condition, timeout, unplug, short or corrupt\n"
         "  With --all, PORT:CMD:KIND[:COUNT] puts the fault on the product of one port only.\n"
         "\nWith --all, --simulate takes a comma-separated list: one product per port, the\n"
-        "ports named 1-1, 1-2, ... in the order of the list.\n";
+        "ports named 1-1, 1-2, ... in the order of the list. --simulate-move 1-1:1-3 makes\n"
+        "the product of port 1-1 come back from its first restart on port 1-3.\n";
     return text;
 }
 
@@ -96,6 +102,19 @@ ScopedFault SplitFaultPort(const std::string& text) {
     if (colon != std::string::npos && text.substr(0, colon).find('-') != std::string::npos)
         return {text.substr(0, colon), text.substr(colon + 1)};
     return {std::nullopt, text};
+}
+
+std::optional<PortMove> SplitPortMove(const std::string& text) {
+    auto isPort = [](const std::string& name) {
+        return !name.empty() && std::isdigit(static_cast<unsigned char>(name.front())) &&
+               name.find('-') != std::string::npos &&
+               name.find_first_not_of("0123456789.-") == std::string::npos;
+    };
+    auto colon = text.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    PortMove move{text.substr(0, colon), text.substr(colon + 1)};
+    if (!isPort(move.from) || !isPort(move.to)) return std::nullopt;
+    return move;
 }
 
 std::vector<std::string> SplitScenarios(const std::string& text) {
@@ -155,6 +174,11 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
         ->check(CLI::IsMember({"none", "realistic"}))
         ->type_name("TIMING")
         ->needs(simulate);
+    app.add_option("--simulate-move", options.moves,
+                   "with --all: the simulated product of port FROM comes back from its first "
+                   "restart on port TO (repeatable)")
+        ->type_name("FROM:TO")
+        ->needs(simulate);
 
     std::string problem = Misread(app, argc, argv);
     try {
@@ -164,9 +188,8 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
             throw CLI::ValidationError("--all", "runs on the terminal; add --headless");
         if (options.all && options.simulateState)
             throw CLI::ValidationError("--simulate-state", "holds one product; not with --all");
-        if (options.all && (options.json || options.list))
-            throw CLI::ValidationError("--all",
-                                       "prints text lines only; not with --json or --list");
+        if (options.all && options.list)
+            throw CLI::ValidationError("--all", "updates the products; not with --list");
         if (problem.empty() && options.json && !options.headless && !options.list)
             throw CLI::ValidationError("--json", "needs --headless or --list");
         if (options.scenario) {
@@ -177,6 +200,32 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
             for (const auto& name : list)
                 if (std::find(names.begin(), names.end(), name) == names.end())
                     throw CLI::ValidationError("--simulate", "unknown scenario '" + name + "'");
+        }
+        std::set<std::string> moved;
+        for (const auto& text : options.moves) {
+            if (!options.all)
+                throw CLI::ValidationError("--simulate-move",
+                                           "moves a product of a line; needs --all");
+            auto move = SplitPortMove(text);
+            if (!move)
+                throw CLI::ValidationError(
+                    "--simulate-move",
+                    "bad move '" + text + "': FROM:TO, two ports such as 1-1:1-3");
+            auto list = SplitScenarios(*options.scenario);
+            auto holdsProduct = [&list](const std::string& port) {
+                for (std::size_t i = 0; i < list.size(); ++i)
+                    if (port == "1-" + std::to_string(i + 1)) return list[i] != "none";
+                return false;
+            };
+            if (!holdsProduct(move->from))
+                throw CLI::ValidationError("--simulate-move",
+                                           "port " + move->from + " holds no simulated product");
+            if (move->to == move->from || holdsProduct(move->to))
+                throw CLI::ValidationError("--simulate-move",
+                                           "port " + move->to + " already holds a product");
+            if (!moved.insert(move->from).second)
+                throw CLI::ValidationError("--simulate-move",
+                                           "the product of port " + move->from + " moves once");
         }
         for (const auto& fault : options.faults) {
             std::string reason;

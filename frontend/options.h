@@ -18,8 +18,9 @@ struct Options {
     std::optional<std::string> simulateState;  // --simulate-state FILE
     bool json = false;                         // events as JSON lines
     bool list = false;                         // list the products present and exit
-    bool all = false;              // --all: one dialog per USB port
-    bool realisticTiming = false;  // --simulate-timing realistic
+    bool all = false;                          // --all: one dialog per USB port
+    bool realisticTiming = false;              // --simulate-timing realistic
+    std::vector<std::string> moves;            // --simulate-move FROM:TO
     // Set by the line for each of its dialogs: the port, and the product's place in --simulate.
     std::optional<std::string> port;
     std::size_t portIndex = 0;
@@ -32,6 +33,14 @@ struct ScopedFault {
     std::string rule;
 };
 ScopedFault SplitFaultPort(const std::string& text);
+
+// A --simulate-move: the simulated product of port `from` comes back from its first restart on
+// port `to`. Nothing when the text is not FROM:TO with two port names.
+struct PortMove {
+    std::string from;
+    std::string to;
+};
+std::optional<PortMove> SplitPortMove(const std::string& text);
 
 // The scenarios of --simulate, which with --all may be a comma-separated list.
 std::vector<std::string> SplitScenarios(const std::string& text);

@@ -1,9 +1,11 @@
 #include "frontend/port_summary.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "frontend/update_driver.h"
+#include "platform/terminal/json_line.h"
 
 namespace frontend {
 
@@ -40,18 +42,39 @@ void PortSummary::finish(std::optional<int> status, double seconds) {
     seconds_ = seconds;
 }
 
+namespace {
+
+std::optional<std::string> Known(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::string> PortSummary::serial() const {
+    return Known(serial_);
+}
+
+std::optional<std::string> PortSummary::before() const {
+    return Known(before_);
+}
+
+std::optional<std::string> PortSummary::after() const {
+    if (after_) return Known(*after_);
+    if (status_ == static_cast<int>(UpdateOutcome::Complete))
+        return imageVersion_.empty() ? "updated" : imageVersion_;
+    return before();
+}
+
 std::vector<std::string> PortSummary::row() const {
-    std::string after;
-    if (after_)
-        after = *after_;
-    else if (status_ == static_cast<int>(UpdateOutcome::Complete))
-        after = imageVersion_.empty() ? "updated" : imageVersion_;
-    else
-        after = before_;
     char time[32];
     std::snprintf(time, sizeof time, "%.1f s", seconds_);
-    auto orDash = [](const std::string& text) { return text.empty() ? std::string("-") : text; };
-    return {port_, orDash(serial_), orDash(before_), orDash(after), OutcomeName(status_), time};
+    return {port_,
+            serial().value_or("-"),
+            before().value_or("-"),
+            after().value_or("-"),
+            OutcomeName(status_),
+            time};
 }
 
 std::string OutcomeName(std::optional<int> status) {
@@ -111,6 +134,41 @@ std::vector<std::string> SummaryLines(const std::vector<PortSummary>& ports) {
         }
         lines.push_back(line);
     }
+    return lines;
+}
+
+std::vector<std::string> SummaryJsonLines(const std::vector<PortSummary>& ports, int lineStatus,
+                                          bool update) {
+    using platform::terminal::JsonEvent;
+    using platform::terminal::SetText;
+    auto textOrNull = [](nlohmann::ordered_json& event, const std::string& key,
+                         const std::optional<std::string>& text) {
+        if (text)
+            SetText(event, key, *text);
+        else
+            event[key] = nullptr;
+    };
+    std::vector<std::string> lines;
+    for (const auto& p : ports) {
+        auto event = JsonEvent("summary");
+        SetText(event, "port", p.port());
+        textOrNull(event, "serial", p.serial());
+        textOrNull(event, "before", p.before());
+        textOrNull(event, "after", p.after());
+        if (p.status()) {
+            event["outcome"] = OutcomeEventName(*p.status(), update);
+            event["status"] = *p.status();
+        } else {
+            event["outcome"] = "closed";
+            event["status"] = nullptr;
+        }
+        event["seconds"] = std::round(p.seconds() * 10) / 10;
+        lines.push_back(platform::terminal::JsonLine(event));
+    }
+    auto outcome = JsonEvent("outcome");
+    outcome["status"] = lineStatus;
+    outcome["outcome"] = OutcomeEventName(lineStatus, update);
+    lines.push_back(platform::terminal::JsonLine(outcome));
     return lines;
 }
 

@@ -14,12 +14,19 @@ class PortSummary {
 
     // Each log line of the port's dialog, in order.
     void feed(const std::string& line);
-    // The firmware after the run, when it is known from elsewhere (a simulated product).
+    // The firmware after the run, when it is known from elsewhere (a simulated product); empty
+    // for none.
     void setFirmwareAfter(std::string version) { after_ = std::move(version); }
     void finish(std::optional<int> status, double seconds);
 
     const std::string& port() const { return port_; }
     std::optional<int> status() const { return status_; }
+    // The first serial the port's product showed, and its EF64 firmware before and after the
+    // run; nothing where it is not known.
+    std::optional<std::string> serial() const;
+    std::optional<std::string> before() const;
+    std::optional<std::string> after() const;
+    double seconds() const { return seconds_; }
     // Port, serial, firmware before and after, outcome, time.
     std::vector<std::string> row() const;
 
@@ -43,5 +50,11 @@ int LineStatus(const std::vector<std::optional<int>>& statuses);
 
 // The table, one line per port, under a header; every line starts with "== ".
 std::vector<std::string> SummaryLines(const std::vector<PortSummary>& ports);
+
+// The summary as JSON lines: a "summary" object per port (port, serial, before, after,
+// outcome, status, seconds), then the "outcome" of the whole line (its status, and whether
+// --update ran).
+std::vector<std::string> SummaryJsonLines(const std::vector<PortSummary>& ports, int lineStatus,
+                                          bool update);
 
 }  // namespace frontend

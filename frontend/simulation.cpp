@@ -12,6 +12,16 @@
 
 namespace frontend {
 
+namespace {
+
+void TraceOn(sim::Product& product, std::ostream& err) {
+    product.trace().setListener([&err](const sim::TraceEntry& entry) {
+        err << sim::formatTraceLine(entry) << '\n' << std::flush;
+    });
+}
+
+}  // namespace
+
 std::optional<std::shared_ptr<sim::Product>> StartSimulation(const Options& options,
                                                              sim::SimulatedDeviceSystem& bus,
                                                              platform::Scheduler& scheduler,
@@ -35,6 +45,9 @@ std::optional<std::shared_ptr<sim::Product>> StartSimulation(const Options& opti
         productOptions.serial = text;
         std::snprintf(text, sizeof text, "00000000EF32QP%02u", number % 100);
         productOptions.otaSerial = text;
+        for (const auto& text : options.moves)
+            if (auto move = SplitPortMove(text); move && move->from == *options.port)
+                productOptions.returnPort = move->to;
     }
     std::string error;
     std::shared_ptr<sim::Product> product;
@@ -70,11 +83,14 @@ std::optional<std::shared_ptr<sim::Product>> StartSimulation(const Options& opti
         if (scoped.port && scoped.port != options.port) continue;
         if (auto fault = sim::parseFault(scoped.rule, error)) product->faults().add(*fault);
     }
-    if (options.trace)
-        product->trace().setListener([&err](const sim::TraceEntry& entry) {
-            err << sim::formatTraceLine(entry) << '\n' << std::flush;
-        });
+    if (options.trace) TraceOn(*product, err);
     return product;
+}
+
+void TakeOverSimulation(const Options& options, sim::Product& product,
+                        platform::Scheduler& scheduler, std::ostream& err) {
+    product.setScheduler(scheduler);
+    if (options.trace) TraceOn(product, err);
 }
 
 bool SaveSimulation(const Options& options, const std::shared_ptr<sim::Product>& product,

@@ -20,6 +20,12 @@ std::optional<std::shared_ptr<sim::Product>> StartSimulation(const Options& opti
                                                              platform::Scheduler& scheduler,
                                                              std::ostream& err);
 
+// The simulated product that moved to the port of a line's dialog becomes that dialog's: its
+// restarts run on `scheduler`, the dialog's host, and with --trace its requests go to `err`.
+// Called on the dialog's thread before the dialog sends the product anything.
+void TakeOverSimulation(const Options& options, sim::Product& product,
+                        platform::Scheduler& scheduler, std::ostream& err);
+
 // Ends the run of the simulated product: with --simulate-state, saves it to its file. False,
 // with the reason on `err`, when it could not be saved.
 bool SaveSimulation(const Options& options, const std::shared_ptr<sim::Product>& product,

@@ -62,4 +62,22 @@ void UpdateDriver::finish(UpdateOutcome outcome) {
     if (auto* window = windows_.mainWindow()) window->endDialog(static_cast<int>(outcome));
 }
 
+std::string_view OutcomeEventName(int status, bool update) {
+    if (status >= 128) return "interrupted";
+    if (!update) return "closed";
+    switch (static_cast<UpdateOutcome>(status)) {
+        case UpdateOutcome::Complete:
+            return "complete";
+        case UpdateOutcome::Failed:
+            return "failed";
+        case UpdateOutcome::AlreadyUpdated:
+            return "already-updated";
+        case UpdateOutcome::NoProduct:
+            return "no-product";
+        case UpdateOutcome::NotSupported:
+            return "not-supported";
+    }
+    return "failed";
+}
+
 }  // namespace frontend

@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "platform/headless/observer.h"
 
@@ -21,6 +22,11 @@ enum class UpdateOutcome : int {
     NoProduct = 3,
     NotSupported = 4,
 };
+
+// The name of an exit status in the JSON outcome event: complete, failed, already-updated,
+// no-product, not-supported, interrupted (128 and above), or closed for a run without
+// --update.
+std::string_view OutcomeEventName(int status, bool update);
 
 // Presses "Update F/W" on the first tick it is enabled and ends the run once the update has
 // an outcome. The outcome comes from what the dialog itself shows after the press: the

@@ -44,7 +44,7 @@ std::shared_ptr<Product> Product::create(SimulatedDeviceSystem& bus, platform::S
 }
 
 Product::Product(SimulatedDeviceSystem& bus, platform::Scheduler& scheduler, ProductOptions options)
-    : bus_(bus), scheduler_(scheduler), options_(std::move(options)) {}
+    : bus_(bus), scheduler_(&scheduler), options_(std::move(options)) {}
 
 void Product::plugIn() {
     if (onBus_) return;
@@ -112,10 +112,18 @@ void Product::restartInto(CodeLocation location) {
     std::uint64_t epoch = ++epoch_;
     pendingRestart_ = location;
     std::weak_ptr<Product> self = weak_from_this();
-    scheduler_.schedule(options_.restartDelayMs, [self, epoch, location] {
+    scheduler_->schedule(options_.restartDelayMs, [self, epoch, location] {
         auto product = self.lock();
-        if (product && product->epoch_ == epoch && !product->onBus_) product->attachAs(location);
+        if (product && product->epoch_ == epoch && !product->onBus_) product->comeBack(location);
     });
+}
+
+void Product::comeBack(CodeLocation location) {
+    if (options_.returnPort) {
+        options_.port = *options_.returnPort;
+        options_.returnPort.reset();
+    }
+    attachAs(location);
 }
 
 EF64Dialect Product::dialect() const {

@@ -27,8 +27,11 @@ struct ProductOptions {
     std::string diskPath = "sim:/dev/sg240";
     std::uint64_t restartDelayMs = 3000;             // how long a restart keeps it off the bus
     std::optional<std::string> port = std::nullopt;  // the USB port it is plugged into
-    OperationLatency latency = {};                   // none by default
-    BusyWait busyWait = nullptr;                     // how a latency passes; none: it is not waited
+    // The port it comes back on from its first restart, as when its cable is moved to another
+    // port while it is off the bus. None: it comes back where it was.
+    std::optional<std::string> returnPort = std::nullopt;
+    OperationLatency latency = {};  // none by default
+    BusyWait busyWait = nullptr;    // how a latency passes; none: it is not waited
 };
 
 // The product's controller: answers the vendor command set from the code location it runs
@@ -48,6 +51,12 @@ class Product final : public RequestTarget, public std::enable_shared_from_this<
     FaultInjector& faults() { return faults_; }
     RequestTrace& trace() { return trace_; }
     const ProductOptions& options() const { return options_; }
+    // The USB port it is plugged into now.
+    const std::optional<std::string>& port() const { return options_.port; }
+
+    // From now on its restarts are scheduled on `scheduler`: the host of the port it moved to
+    // takes it over. Called on that host's thread before it sends the product anything.
+    void setScheduler(platform::Scheduler& scheduler) { scheduler_ = &scheduler; }
 
     // Power on: starts where the memories select and joins the bus. Nothing when already on it.
     void plugIn();
@@ -86,6 +95,8 @@ class Product final : public RequestTarget, public std::enable_shared_from_this<
                   std::optional<IdentityRecord> imageRecord = std::nullopt);
     void leaveBus();
     void restartInto(CodeLocation location);
+    // The end of a restart: on its return port, if it has one, else where it was.
+    void comeBack(CodeLocation location);
     EF64Dialect dialect() const;
     CommandLevel applicationLevel() const;
     bool accepts(const IspCommand& command) const;
@@ -102,7 +113,7 @@ class Product final : public RequestTarget, public std::enable_shared_from_this<
                     std::optional<std::size_t> page, EFlash::WriteMode mode);
 
     SimulatedDeviceSystem& bus_;
-    platform::Scheduler& scheduler_;
+    platform::Scheduler* scheduler_;
     ProductOptions options_;
     EFlash ef64_{1};
     EFlash ef32_0_{2};

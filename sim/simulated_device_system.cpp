@@ -87,6 +87,12 @@ bool SimulatedDeviceSystem::attached(const std::string& path) const {
     return findSlot(path) != nullptr;
 }
 
+std::shared_ptr<RequestTarget> SimulatedDeviceSystem::targetOf(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    const Slot* slot = findSlot(path);
+    return slot == nullptr ? nullptr : slot->entry.target;
+}
+
 std::size_t SimulatedDeviceSystem::requestCount(const std::string& path) const {
     std::lock_guard lock(mutex_);
     auto it = requests_.find(path);

@@ -49,6 +49,8 @@ class SimulatedDeviceSystem final : public platform::DeviceSystem {
     // removal.
     void detach(const std::string& path, bool announce = true);
     bool attached(const std::string& path) const;
+    // What answers the disk attached at `path`; null when none is.
+    std::shared_ptr<RequestTarget> targetOf(const std::string& path) const;
     void setEnumerationFails(bool fails) {
         std::lock_guard lock(mutex_);
         enumerationFails_ = fails;

@@ -7,6 +7,7 @@
 
 #include "platform/terminal/event_printer.h"
 #include "platform/terminal/json_event_printer.h"
+#include "platform/terminal/json_line.h"
 #include "platform/terminal/live_status.h"
 #include "res/resource.h"
 #include "support/dialog_fixture.h"
@@ -108,6 +109,13 @@ TEST(JsonEventPrinter, EveryLineParsesAndCarriesWhatTheTextFormPrints) {
     }
     EXPECT_EQ(fromJson, Lines(text.str()));
     EXPECT_NE(std::find(fromJson.begin(), fromJson.end(), "SN:QP\xFF\xC3(01"), fromJson.end());
+    // A reader of the lines (the summary of a line) gets the serial's exact bytes back.
+    for (const std::string& line : Lines(json.str())) {
+        if (line.find("534E3A") != std::string::npos) {
+            EXPECT_EQ(platform::terminal::TextOf(nlohmann::ordered_json::parse(line), "text"),
+                      "SN:QP\xFF\xC3(01");
+        }
+    }
     EXPECT_NE(
         json.str().find("{\"v\":1,\"event\":\"log\",\"text\":\"SN:QP\xEF\xBF\xBD\xEF\xBF\xBD(01\","
                         "\"text_bytes\":\"534E3A5150FFC3283031\"}\n"),

@@ -90,6 +90,35 @@ TEST(ProductRestart, UnplugCancelsAPendingComeback) {
     EXPECT_EQ(bench.parentId(), "USB\\VID_4D7B&PID_1B40\\QP2612000001");
 }
 
+// A product whose cable moves while it restarts comes back on the other port, once; the host
+// that takes it over there runs its later restarts.
+TEST(ProductRestart, ComesBackOnItsReturnPortAndRestartsOnTheHostThatTookItOver) {
+    ProductBench bench({.restartDelayMs = 100, .port = "1-1", .returnPort = "1-3"});
+    hold(bench.product->ef64(), sim::FlashMemory::EF64, Held::Firmware);
+    hold(bench.product->ef32_0(), sim::FlashMemory::EF32_0, Held::Firmware);
+    auto portShown = [&bench]() -> std::optional<std::string> {
+        auto set = bench.bus.presentDiskInterfaces();
+        return set && set->exists(0) ? set->port(0) : std::nullopt;
+    };
+    bench.product->plugIn();
+    ASSERT_EQ(portShown(), "1-1");
+    ASSERT_TRUE(bench.good(ISP_CMD_JUMP_EF32));
+    bench.clock.advance(100);
+    EXPECT_EQ(portShown(), "1-3");
+    EXPECT_EQ(bench.product->port(), "1-3");
+    EXPECT_EQ(bench.product->location(), sim::CodeLocation::OtaCode);
+    EXPECT_EQ(bench.bus.targetOf(bench.product->options().diskPath), bench.product);
+
+    testing_support::ManualScheduler newHost;
+    bench.product->setScheduler(newHost);
+    ASSERT_TRUE(bench.good(ISP_CMD_JUMP_EF64));
+    bench.clock.advance(1000);
+    EXPECT_FALSE(bench.product->onBus()) << "the first host no longer runs its restarts";
+    newHost.advance(100);
+    EXPECT_EQ(portShown(), "1-3") << "it moves once";
+    EXPECT_EQ(bench.product->location(), sim::CodeLocation::ApplicationCode);
+}
+
 struct Acceptance {
     const char* setup;
     const IspCommand* command;

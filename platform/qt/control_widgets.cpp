@@ -2,12 +2,12 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include "platform/qt/banner_button.h"
 #include "platform/qt/dialog_units.h"
+#include "platform/qt/log_view.h"
 #include "platform/qt/pictures.h"
 
 namespace platform::qt {
@@ -37,15 +37,15 @@ QWidget* createEdit(const ControlTemplate& c, QWidget* parent) {
     bool readOnly = (c.style & kReadOnly) != 0;
     bool border = (c.style & kBorder) != 0;
     if ((c.style & kMultiLine) != 0) {
-        auto* edit = new QPlainTextEdit(parent);
+        // Multi-line edits hold logs: lines are never wrapped, and long lines scroll sideways
+        // with the caret, without a horizontal scroll bar.
+        auto* edit = new LogView(parent);
         edit->setReadOnly(readOnly);
         edit->setFrameShape(border ? QFrame::StyledPanel : QFrame::NoFrame);
-        edit->setLineWrapMode((c.style & kAutoHScroll) != 0 ? QPlainTextEdit::NoWrap
-                                                            : QPlainTextEdit::WidgetWidth);
         edit->setVerticalScrollBarPolicy((c.style & kVScroll) != 0 ? Qt::ScrollBarAlwaysOn
                                                                    : Qt::ScrollBarAlwaysOff);
         edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        edit->setPlainText(qs(c.caption));
+        edit->setText(std::string(c.caption));
         return edit;
     }
     auto* edit = new QLineEdit(qs(c.caption), parent);

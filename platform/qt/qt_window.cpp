@@ -10,12 +10,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 
@@ -24,6 +21,7 @@
 #include "platform/qt/control_widgets.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/file_filter.h"
+#include "platform/qt/log_view.h"
 #include "platform/qt/pictures.h"
 #include "platform/qt/qt_window_system.h"
 #include "res/resource.h"
@@ -39,13 +37,6 @@ QString qs(std::string_view text) {
 // The widgets show "\n" where the dialog's text has "\r\n".
 QString toDisplay(const std::string& text) {
     return qs(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-std::string fromDisplay(const QString& text) {
-    QString crlf = text;
-    crlf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return crlf.toStdString();
 }
 
 Qt::WindowFlags flagsFor(std::uint32_t style) {
@@ -81,11 +72,6 @@ void QtWindow::buildControls() {
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             connect(button, &QAbstractButton::clicked, this, [this, id] {
                 dispatch({MessageKind::Command, id});
-            });
-        } else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) {
-            // Marked only: the text is read back when asked for, not copied on every change.
-            connect(edit, &QPlainTextEdit::textChanged, this, [this, id] {
-                if (!settingText_) controls_[id].edited = true;
             });
         } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
             connect(line, &QLineEdit::textEdited, this,
@@ -135,60 +121,37 @@ void QtWindow::dispatch(const Message& message) {
 std::string QtWindow::text(int id) const {
     const Control* c = find(id);
     if (c == nullptr) return std::string();
-    readBack(*c);
+    // A log view keeps its text itself, with what the user typed into it.
+    if (auto* view = qobject_cast<LogView*>(c->widget)) return view->text();
     return c->text;
-}
-
-void QtWindow::readBack(const Control& c) {
-    if (!c.edited) return;
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(c.widget))
-        c.text = fromDisplay(edit->toPlainText());
-    c.edited = false;
 }
 
 void QtWindow::setText(int id, const std::string& text) {
     Control* c = find(id);
     if (c == nullptr) return;
+    if (auto* view = qobject_cast<LogView*>(c->widget)) {
+        view->setText(text);
+        return;
+    }
     c->text = text;
-    c->edited = false;
-    settingText_ = true;
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(c->widget)) {
-        edit->setPlainText(toDisplay(text));
-    } else if (auto* line = qobject_cast<QLineEdit*>(c->widget)) {
+    if (auto* line = qobject_cast<QLineEdit*>(c->widget)) {
         line->setText(toDisplay(text));
     } else if (auto* label = qobject_cast<QLabel*>(c->widget)) {
         label->setText(toDisplay(text));
     } else if (auto* button = qobject_cast<QAbstractButton*>(c->widget)) {
         button->setText(toDisplay(text));
     }
-    settingText_ = false;
 }
 
 void QtWindow::appendText(int id, const std::string& more) {
     Control* c = find(id);
     if (c == nullptr || more.empty()) return;
-    auto* edit = qobject_cast<QPlainTextEdit*>(c->widget);
-    // A CR ending the shown text and a line end starting more are one line end of the whole
-    // text; in two insertions the document would take them for two. Such a join, and the
-    // one-line controls, take the whole text again.
-    readBack(*c);
-    const bool joinsLineEnd = !c->text.empty() && c->text.back() == '\r' &&
-                              (more.front() == '\n' || more.starts_with("\r\n"));
-    if (edit == nullptr || joinsLineEnd) {
-        setText(id, c->text + more);
+    if (auto* view = qobject_cast<LogView*>(c->widget)) {
+        view->append(more);
         return;
     }
-    c->text += more;
-    settingText_ = true;
-    QTextDocument* document = edit->document();
-    // As a whole-text set does, the insertion leaves no undo history behind.
-    const bool undo = document->isUndoRedoEnabled();
-    document->setUndoRedoEnabled(false);
-    QTextCursor end(document);
-    end.movePosition(QTextCursor::End);
-    end.insertText(toDisplay(more));
-    document->setUndoRedoEnabled(undo);
-    settingText_ = false;
+    // The one-line controls take the whole text again.
+    setText(id, c->text + more);
 }
 
 void QtWindow::enable(int id, bool enabled) {
@@ -234,16 +197,16 @@ int QtWindow::pos(int id) const {
 int QtWindow::lineCount(int id) const {
     const Control* c = find(id);
     if (c == nullptr) return 0;
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(c->widget)) return edit->blockCount();
+    if (auto* view = qobject_cast<LogView*>(c->widget)) return view->lineCount();
     return 1;
 }
 
 void QtWindow::lineScroll(int id, int lines) {
     Control* c = find(id);
-    auto* edit = c ? qobject_cast<QPlainTextEdit*>(c->widget) : nullptr;
-    if (edit == nullptr) return;
-    // The vertical scroll bar of a plain text edit counts lines.
-    QScrollBar* bar = edit->verticalScrollBar();
+    auto* view = c ? qobject_cast<LogView*>(c->widget) : nullptr;
+    if (view == nullptr) return;
+    // The vertical scroll bar of a log view counts lines.
+    QScrollBar* bar = view->verticalScrollBar();
     bar->setValue(bar->value() + lines);
 }
 

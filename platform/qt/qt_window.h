@@ -81,9 +81,7 @@ class QtWindow final : public QDialog, public WindowHost {
     struct Control {
         const ControlTemplate* tmpl;
         QWidget* widget;
-        mutable std::string text;  // exactly as set, line ends included
-        // The user edited the widget since: text is read back from it when next asked for.
-        mutable bool edited = false;
+        std::string text;  // exactly as set, line ends included; a log view keeps its own
     };
 
     void buildControls();
@@ -92,8 +90,6 @@ class QtWindow final : public QDialog, public WindowHost {
     bool handleKey(int key);
     Control* find(int id);
     const Control* find(int id) const;
-    // Takes the text back from the widget when the user edited it.
-    static void readBack(const Control& c);
 
     QtWindowSystem& system_;
     CDialog& dialog_;
@@ -102,7 +98,6 @@ class QtWindow final : public QDialog, public WindowHost {
     std::map<int, QTimer*> timers_;
     std::vector<QAction*> menu_;    // what the dialog appended to its system menu
     std::vector<QAction*> extras_;  // the front-end's own items, after a separator
-    bool settingText_ = false;
     QPainter* painter_ = nullptr;
     std::optional<int> result_;
 };

@@ -18,9 +18,15 @@ void Print(std::ostream& out, const nlohmann::ordered_json& event) {
 
 }  // namespace
 
+nlohmann::ordered_json JsonEventPrinter::named(std::string_view name) const {
+    auto event = JsonEvent(name);
+    if (port_) SetText(event, "port", *port_);
+    return event;
+}
+
 void JsonEventPrinter::printLines(const std::string& text) {
     for (const std::string& line : SplitCrLfLines(text)) {
-        auto event = JsonEvent("log");
+        auto event = named("log");
         SetText(event, "text", line);
         Print(out_, event);
     }
@@ -32,7 +38,7 @@ void JsonEventPrinter::textChanged(int id, const std::string& before, const std:
         printLines(after.substr(before.size()));
         return;
     }
-    Print(out_, JsonEvent("log_cleared"));
+    Print(out_, named("log_cleared"));
     printLines(after);
 }
 
@@ -45,14 +51,14 @@ void JsonEventPrinter::bitmapChanged(int id, int bitmapId) {
     std::string text(res::bannerText(bitmapId));
     if (text == banner_) return;
     banner_ = text;
-    auto event = JsonEvent("banner");
+    auto event = named("banner");
     SetText(event, "text", text);
     Print(out_, event);
 }
 
 void JsonEventPrinter::posChanged(int id, int pos) {
     if (id != IDC_PROGRESS) return;
-    auto event = JsonEvent("progress");
+    auto event = named("progress");
     event["pos"] = pos;
     event["high"] = windows_.mainWindow() ? windows_.mainWindow()->control(IDC_PROGRESS).high : 0;
     Print(out_, event);
@@ -60,13 +66,13 @@ void JsonEventPrinter::posChanged(int id, int pos) {
 
 void JsonEventPrinter::enabledChanged(int id, bool enabled) {
     if (id != IDC_UPDATE_FW) return;
-    auto event = JsonEvent("button");
+    auto event = named("button");
     event["enabled"] = enabled;
     Print(out_, event);
 }
 
 void JsonEventPrinter::messageBox(const std::string& text) {
-    auto event = JsonEvent("message");
+    auto event = named("message");
     SetText(event, "text", text);
     Print(out_, event);
 }
@@ -79,7 +85,7 @@ void JsonEventPrinter::request(std::span<const std::uint8_t> cdb, bool dataIn,
         std::snprintf(digits, sizeof digits, hex.empty() ? "%02X" : " %02X", byte);
         hex += digits;
     }
-    auto event = JsonEvent("trace");
+    auto event = named("trace");
     event["cdb"] = hex;
     event["dir"] = dataIn ? "in" : "out";
     event["len"] = length;
@@ -87,7 +93,7 @@ void JsonEventPrinter::request(std::span<const std::uint8_t> cdb, bool dataIn,
 }
 
 void JsonEventPrinter::outcome(int status, std::string_view name) {
-    auto event = JsonEvent("outcome");
+    auto event = named("outcome");
     event["status"] = status;
     event["outcome"] = name;
     Print(out_, event);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -16,11 +18,13 @@ namespace platform::terminal {
 
 // Prints what the dialog shows as one JSON object per line, for scripts: the same events as
 // the text form (each log line, banner, progress, button, message box, log cleared), plus the
-// requests sent to a simulated product and the outcome of the run.
+// requests sent to a simulated product and the outcome of the run. With a port (a dialog of a
+// line), every object also says which port it is about, right after its name.
 class JsonEventPrinter final : public headless::Observer {
   public:
-    JsonEventPrinter(headless::HeadlessWindowSystem& windows, std::ostream& out)
-        : windows_(windows), out_(out) {}
+    JsonEventPrinter(headless::HeadlessWindowSystem& windows, std::ostream& out,
+                     std::optional<std::string> port = std::nullopt)
+        : windows_(windows), out_(out), port_(std::move(port)) {}
 
     void textChanged(int id, const std::string& before, const std::string& after) override;
     void textAppended(int id, const std::string& more) override;
@@ -36,9 +40,11 @@ class JsonEventPrinter final : public headless::Observer {
 
   private:
     void printLines(const std::string& text);
+    nlohmann::ordered_json named(std::string_view name) const;
 
     headless::HeadlessWindowSystem& windows_;
     std::ostream& out_;
+    std::optional<std::string> port_;
     std::string banner_;
 };
 

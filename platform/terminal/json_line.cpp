@@ -24,6 +24,12 @@ std::string Hex(const std::string& bytes) {
     return hex;
 }
 
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 }  // namespace
 
 nlohmann::ordered_json JsonEvent(std::string_view name) {
@@ -36,6 +42,23 @@ nlohmann::ordered_json JsonEvent(std::string_view name) {
 void SetText(nlohmann::ordered_json& event, const std::string& key, const std::string& text) {
     event[key] = text;
     if (!IsValidUtf8(text)) event[key + "_bytes"] = Hex(text);
+}
+
+std::string TextOf(const nlohmann::ordered_json& event, const std::string& key) {
+    auto bytes = event.find(key + "_bytes");
+    if (bytes != event.end() && bytes->is_string()) {
+        const std::string& hex = bytes->get_ref<const std::string&>();
+        std::string text;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+            int high = HexDigit(hex[i]), low = HexDigit(hex[i + 1]);
+            if (high < 0 || low < 0) break;
+            text += static_cast<char>(high * 16 + low);
+        }
+        return text;
+    }
+    auto text = event.find(key);
+    if (text == event.end() || !text->is_string()) return {};
+    return text->get<std::string>();
 }
 
 std::string JsonLine(const nlohmann::ordered_json& event) {

@@ -17,6 +17,10 @@ nlohmann::ordered_json JsonEvent(std::string_view name);
 // `key` and the exact bytes go beside it, in upper-case hexadecimal, as `key`_bytes.
 void SetText(nlohmann::ordered_json& event, const std::string& key, const std::string& text);
 
+// The exact text of a field SetText wrote: the bytes of its `_bytes` twin when it has one.
+// Empty when the field is missing or not text.
+std::string TextOf(const nlohmann::ordered_json& event, const std::string& key);
+
 // The event on one line, without the line feed.
 std::string JsonLine(const nlohmann::ordered_json& event);
 

@@ -43,7 +43,7 @@ class CopiedSet final : public DiskInterfaceSet {
 }  // namespace
 
 PortHub::PortHub(DeviceSystem& shared) : shared_(shared) {
-    known_ = disksByPort();
+    known_ = disksByPort(true);
     shared_.setListener([this](DeviceEvent event) { onEvent(event); });
 }
 
@@ -66,14 +66,17 @@ std::unique_ptr<DiskInterfaceSet> PortHub::copyOf(const std::optional<std::strin
     return std::make_unique<CopiedSet>(std::move(disks));
 }
 
-std::map<std::string, std::set<std::string>> PortHub::disksByPort() {
+std::map<std::string, std::set<std::string>> PortHub::disksByPort(bool withIdentity) {
     std::map<std::string, std::set<std::string>> ports;
     auto set = copyOf(std::nullopt);
     if (!set) return ports;
     for (std::size_t i = 0; set->exists(i); ++i) {
         auto port = set->port(i);
         auto path = set->interfacePath(i);
-        if (port && path) ports[*port].insert(*path);
+        if (!port || !path) continue;
+        // A product that comes back on the same node as another identity is another disk.
+        ports[*port].insert(withIdentity ? *path + '\n' + set->parentDeviceId(i).value_or("")
+                                         : *path);
     }
     return ports;
 }
@@ -127,7 +130,7 @@ void PortHub::processEvents() {
 
 void PortHub::onEvent(DeviceEvent event) {
     std::lock_guard lock(mutex_);
-    auto now = disksByPort();
+    auto now = disksByPort(true);
     std::set<std::string> ports;
     for (const auto& [port, disks] : known_) ports.insert(port);
     for (const auto& [port, disks] : now) ports.insert(port);
@@ -135,24 +138,33 @@ void PortHub::onEvent(DeviceEvent event) {
         auto it = map.find(port);
         return it == map.end() ? std::set<std::string>{} : it->second;
     };
-    bool anyChange = false;
+    std::size_t changes = 0;
     for (const std::string& port : ports) {
         auto before = disksOf(known_, port);
         auto after = disksOf(now, port);
-        bool lost = std::any_of(before.begin(), before.end(),
-                                [&](const std::string& p) { return after.count(p) == 0; });
-        bool gained = std::any_of(after.begin(), after.end(),
-                                  [&](const std::string& p) { return before.count(p) == 0; });
-        anyChange = anyChange || lost || gained;
+        auto lost = std::count_if(before.begin(), before.end(),
+                                  [&](const std::string& p) { return after.count(p) == 0; });
+        auto gained = std::count_if(after.begin(), after.end(),
+                                    [&](const std::string& p) { return before.count(p) == 0; });
+        changes += static_cast<std::size_t>(lost + gained);
         for (PortView* view : views_) {
             if (view->port() != port) continue;
-            if (lost) view->post(DeviceEvent::Removal);
-            if (gained) view->post(DeviceEvent::Arrival);
+            if (lost > 0) view->post(DeviceEvent::Removal);
+            if (gained > 0) view->post(DeviceEvent::Arrival);
         }
     }
     known_ = std::move(now);
-    if (!anyChange)
+    // Each disk that comes or goes is announced once. Events can come after the disks they
+    // announce are already listed (a real bus announces them later than it lists them): one
+    // look then shows several changes, and the events of the others, which follow, show
+    // none. Those only repeat what the ports were told.
+    if (changes > 0) {
+        echoes_ += changes - 1;
+    } else if (echoes_ > 0) {
+        --echoes_;
+    } else {
         for (PortView* view : views_) view->post(event);
+    }
     if (listener_) listener_(event);
 }
 

@@ -18,7 +18,8 @@ class PortView;
 // goes through one lock, so a backend that is not thread-safe can serve several threads. A
 // device change reaches the views of the ports whose disks changed: a port that gained a disk
 // sees an arrival, a port that lost one a removal. A change no port shows (a disk that left
-// and came back between two looks) goes to every view, as device changes do on the platform.
+// and came back between two looks) goes to every view, as device changes do on the platform;
+// an event that only announces a change its port has already been told of goes to none.
 class PortHub final : public DeviceSystem {
   public:
     explicit PortHub(DeviceSystem& shared);
@@ -45,13 +46,17 @@ class PortHub final : public DeviceSystem {
 
   private:
     std::unique_ptr<DiskInterfaceSet> copyOf(const std::optional<std::string>& port);
-    std::map<std::string, std::set<std::string>> disksByPort();
+    // The paths of the disks on each port; with their identities, to tell a product that came
+    // back on the same node as another one.
+    std::map<std::string, std::set<std::string>> disksByPort(bool withIdentity = false);
     void onEvent(DeviceEvent event);
 
     // Recursive: a backend may report events while it is being asked for them.
     std::recursive_mutex mutex_;
     DeviceSystem& shared_;
-    std::map<std::string, std::set<std::string>> known_;
+    std::map<std::string, std::set<std::string>> known_;  // with identities
+    // Events still to come for changes already handed to their ports.
+    std::size_t echoes_ = 0;
     std::vector<PortView*> views_;
     Listener listener_;
 };

@@ -1,7 +1,11 @@
 // --headless --all on simulated products: each port's dialog runs as if it were alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -83,6 +87,35 @@ std::vector<std::string> WithSerialsOf(std::vector<std::string> lines, int portN
     return lines;
 }
 
+// A line of the poller's discovery round, which runs on every real-time tick.
+bool IsDiscoveryLine(const std::string& line) {
+    for (const char* start : {"VID:", "SN:", "Open ", "Run Code at", "USB device "})
+        if (line.starts_with(start)) return true;
+    return false;
+}
+
+// The lines without a discovery round that only repeats the one before it. How many rounds
+// run before a product is taken, or before a port gives up, depends on how the real-time
+// ticks fall, more so with many dialogs on a busy machine; what each round says does not.
+std::vector<std::string> WithoutRepeatedRounds(
+    const std::vector<std::string>& lines,
+    const std::function<bool(const std::string&)>& isDiscovery = IsDiscoveryLine) {
+    constexpr std::size_t kLongestRound = 8;
+    std::vector<std::string> kept;
+    for (const auto& line : lines) {
+        kept.push_back(line);
+        for (std::size_t n = 1; n <= kLongestRound && 2 * n <= kept.size(); ++n) {
+            auto round = kept.end() - n;
+            if (!std::equal(round, kept.end(), round - n) ||
+                !std::all_of(round, kept.end(), isDiscovery))
+                continue;
+            kept.resize(kept.size() - n);
+            break;
+        }
+    }
+    return kept;
+}
+
 // The summary row of a port: its cells.
 std::vector<std::string> SummaryRow(const std::string& text, const std::string& port) {
     for (const auto& line : Lines(text)) {
@@ -97,29 +130,47 @@ std::vector<std::string> SummaryRow(const std::string& text, const std::string& 
     return {};
 }
 
-TEST(LineMode, EachPortOfAMixedLineRunsAsItsProductWouldAlone) {
-    struct Port {
-        const char* scenario;
-        const char* fault;  // on this port only
-        int singleStatus;
-        const char* outcome;
-    };
-    const Port ports[] = {
-        {"application-old", nullptr, 0, "complete"},
-        {"mask0210", "PROGRAM_EF64_MAIN:transport", 1, "failed"},
-        {"ota", nullptr, 0, "complete"},
-        {"application-current", nullptr, 2, "already"},
-        {"none", nullptr, 3, "no"},
-    };
+// A mixed line: one port of each kind, one failing by a fault, one without a product.
+struct MixedPort {
+    const char* scenario;
+    const char* fault;  // on this port only
+    int singleStatus;
+    const char* outcome;      // in the summary table
+    const char* jsonOutcome;  // in the summary object
+};
+const MixedPort kMixedLine[] = {
+    {"application-old", nullptr, 0, "complete", "complete"},
+    {"mask0210", "PROGRAM_EF64_MAIN:transport", 1, "failed", "failed"},
+    {"ota", nullptr, 0, "complete", "complete"},
+    {"application-current", nullptr, 2, "already", "already-updated"},
+    {"none", nullptr, 3, "no", "no-product"},
+};
+
+std::vector<std::string> MixedLineArgs() {
     std::string list;
     std::vector<std::string> args{"--simulate"};
-    for (const Port& p : ports) list += (list.empty() ? "" : ",") + std::string(p.scenario);
+    for (const MixedPort& p : kMixedLine)
+        list += (list.empty() ? "" : ",") + std::string(p.scenario);
     args.push_back(list);
-    for (std::size_t i = 0; i < std::size(ports); ++i)
-        if (ports[i].fault != nullptr) {
+    for (std::size_t i = 0; i < std::size(kMixedLine); ++i)
+        if (kMixedLine[i].fault != nullptr) {
             args.push_back("--fault");
-            args.push_back("1-" + std::to_string(i + 1) + ":" + ports[i].fault);
+            args.push_back("1-" + std::to_string(i + 1) + ":" + kMixedLine[i].fault);
         }
+    return args;
+}
+
+// The single run of one port's scenario, as the line runs it.
+Outcome Alone(const MixedPort& p, std::vector<std::string> more = {}) {
+    std::vector<std::string> single{"--simulate", p.scenario};
+    if (p.fault != nullptr) single.insert(single.end(), {"--fault", p.fault});
+    single.insert(single.end(), more.begin(), more.end());
+    return Single(single);
+}
+
+TEST(LineMode, EachPortOfAMixedLineRunsAsItsProductWouldAlone) {
+    const auto& ports = kMixedLine;
+    std::vector<std::string> args = MixedLineArgs();
     Outcome line = Line(args);
 
     EXPECT_EQ(line.status, 1) << "a failed port fails the line";
@@ -128,14 +179,13 @@ TEST(LineMode, EachPortOfAMixedLineRunsAsItsProductWouldAlone) {
     for (const auto& text : Lines(line.out))
         EXPECT_TRUE(text.starts_with("[1-") || text.starts_with("== ")) << text;
     for (std::size_t i = 0; i < std::size(ports); ++i) {
-        const Port& p = ports[i];
+        const MixedPort& p = ports[i];
         const std::string port = "1-" + std::to_string(i + 1);
         SCOPED_TRACE(port + " " + p.scenario);
-        std::vector<std::string> single{"--simulate", p.scenario};
-        if (p.fault != nullptr) single.insert(single.end(), {"--fault", p.fault});
-        Outcome alone = Single(single);
+        Outcome alone = Alone(p);
         EXPECT_EQ(alone.status, p.singleStatus);
-        EXPECT_EQ(PortLines(line.out, port), WithSerialsOf(Lines(alone.out), int(i + 1)));
+        EXPECT_EQ(WithoutRepeatedRounds(PortLines(line.out, port)),
+                  WithoutRepeatedRounds(WithSerialsOf(Lines(alone.out), int(i + 1))));
         auto row = SummaryRow(line.out, port);
         ASSERT_GE(row.size(), 5u);
         EXPECT_EQ(row[4], p.outcome);
@@ -145,6 +195,72 @@ TEST(LineMode, EachPortOfAMixedLineRunsAsItsProductWouldAlone) {
               (std::vector<std::string>{"1-1", "QP2612000001", "100.1.0.0", "100.2.0.0", "complete",
                                         SummaryRow(line.out, "1-1").at(5), "s"}));
     EXPECT_EQ(SummaryRow(line.out, "1-4").at(3), "100.2.0.0");
+}
+
+bool IsDiscoveryEvent(const std::string& json) {
+    auto event = nlohmann::ordered_json::parse(json);
+    return event["event"] == "log" && IsDiscoveryLine(event["text"].get<std::string>());
+}
+
+// As the text form, with --json: each port's objects are the single run's objects of its
+// scenario with the port added, and the summary comes as objects too.
+TEST(LineMode, EachPortOfAMixedLinePrintsTheSingleRunsJsonWithItsPort) {
+    std::vector<std::string> args = MixedLineArgs();
+    args.push_back("--json");
+    Outcome line = Line(args);
+    EXPECT_EQ(line.status, 1);
+    EXPECT_EQ(line.err, "");
+
+    std::map<std::string, std::vector<std::string>> byPort;  // without their port field
+    std::vector<nlohmann::ordered_json> summary;
+    std::vector<nlohmann::ordered_json> rest;
+    for (const auto& text : Lines(line.out)) {
+        auto event = nlohmann::ordered_json::parse(text, nullptr, false);
+        ASSERT_TRUE(event.is_object()) << "not one whole object: " << text;
+        if (event.value("event", "") == "summary") {
+            summary.push_back(event);
+        } else if (event.contains("port")) {
+            std::string port = event["port"];
+            event.erase("port");
+            byPort[port].push_back(event.dump());
+        } else {
+            rest.push_back(event);
+        }
+    }
+    for (std::size_t i = 0; i < std::size(kMixedLine); ++i) {
+        const MixedPort& p = kMixedLine[i];
+        const std::string port = "1-" + std::to_string(i + 1);
+        SCOPED_TRACE(port + " " + p.scenario);
+        Outcome alone = Alone(p, {"--json"});
+        EXPECT_EQ(alone.status, p.singleStatus);
+        std::vector<std::string> expected;
+        for (const auto& text : Lines(alone.out)) {
+            auto event = nlohmann::ordered_json::parse(text);
+            if (event["event"] == "log")
+                event["text"] = WithSerialsOf({event["text"].get<std::string>()}, int(i + 1))[0];
+            expected.push_back(event.dump());
+        }
+        EXPECT_EQ(WithoutRepeatedRounds(byPort[port], IsDiscoveryEvent),
+                  WithoutRepeatedRounds(expected, IsDiscoveryEvent));
+        ASSERT_GT(summary.size(), i);
+        EXPECT_EQ(summary[i]["port"], port);
+        EXPECT_EQ(summary[i]["outcome"], p.jsonOutcome);
+        EXPECT_EQ(summary[i]["status"], p.singleStatus);
+    }
+    EXPECT_EQ(byPort.size(), std::size(kMixedLine)) << "no lines of other ports";
+    ASSERT_EQ(summary.size(), std::size(kMixedLine));
+    // Firmware before and after as the products hold it; nothing where there is none.
+    EXPECT_EQ(summary[0]["serial"], "QP2612000001");
+    EXPECT_EQ(summary[0]["before"], "100.1.0.0");
+    EXPECT_EQ(summary[0]["after"], "100.2.0.0");
+    EXPECT_TRUE(summary[0]["seconds"].is_number());
+    EXPECT_TRUE(summary[1]["after"].is_null()) << "the failed mask product's EF64 stays erased";
+    EXPECT_TRUE(summary[4]["serial"].is_null());
+    // The line's own outcome is the last object, after the summary.
+    ASSERT_EQ(rest.size(), 1u);
+    EXPECT_EQ(rest[0], (nlohmann::ordered_json{
+                           {"v", 1}, {"event", "outcome"}, {"status", 1}, {"outcome", "failed"}}));
+    EXPECT_EQ(nlohmann::ordered_json::parse(Lines(line.out).back()), rest[0]);
 }
 
 TEST(LineMode, TheLineEndsWithItsMostSeriousStatus) {
@@ -171,10 +287,90 @@ TEST(LineMode, AProductLeavingItsPortDisturbsNoOther) {
                          "1-2:PROGRAM_EF32_0_MAIN:unplug"});
     Outcome alone = Single({"--simulate", "application-old"});
     EXPECT_EQ(line.status, 1);
-    EXPECT_EQ(PortLines(line.out, "1-1"), WithSerialsOf(Lines(alone.out), 1));
-    EXPECT_EQ(PortLines(line.out, "1-3"), WithSerialsOf(Lines(alone.out), 3));
+    EXPECT_EQ(WithoutRepeatedRounds(PortLines(line.out, "1-1")),
+              WithoutRepeatedRounds(WithSerialsOf(Lines(alone.out), 1)));
+    EXPECT_EQ(WithoutRepeatedRounds(PortLines(line.out, "1-3")),
+              WithoutRepeatedRounds(WithSerialsOf(Lines(alone.out), 3)));
     EXPECT_EQ(SummaryRow(line.out, "1-2").at(4), "failed");
     EXPECT_EQ(SummaryRow(line.out, "1-2").at(3), "100.1.0.0") << "EF64 untouched";
+}
+
+// The lines up to and including `last`, or every line when none is `last`.
+std::vector<std::string> Until(const std::vector<std::string>& lines, const std::string& last) {
+    auto end = std::find(lines.begin(), lines.end(), last);
+    return {lines.begin(), end == lines.end() ? end : end + 1};
+}
+
+// The lines after `first`.
+std::vector<std::string> After(const std::vector<std::string>& lines, const std::string& first) {
+    auto at = std::find(lines.begin(), lines.end(), first);
+    return {at == lines.end() ? at : at + 1, lines.end()};
+}
+
+constexpr const char* kJumpEF32 = "cdb: FF 27 01 ";
+constexpr const char* kJumpEF64 = "cdb: FF 56 00 ";
+
+std::string FirstStartingWith(const std::vector<std::string>& lines, const std::string& start) {
+    for (const auto& line : lines)
+        if (line.starts_with(start)) return line;
+    return {};
+}
+
+// The product of 1-1 passes its first stage, restarts and comes back on 1-3, a port nobody
+// listed: 1-1 waits for it in vain and fails as a single run whose product never came back;
+// 1-3 gets a dialog of its own that finishes the update; the product is 1-3's from then on.
+TEST(LineMode, AProductMovingToAnotherPortIsFinishedThereAndOnlyThere) {
+    sim::SimulatedDeviceSystem bus;
+    Outcome line;
+    {
+        std::vector<std::string> args = kFast;
+        args.insert(args.end(), {"--all", "--simulate", "application-old,application-current",
+                                 "--simulate-move", "1-1:1-3", "--trace"});
+        std::ostringstream out, err;
+        line.status = frontend::RunLine(Parse(args), bus, &bus, out, err);
+        line.out = out.str();
+        line.err = err.str();
+    }
+    EXPECT_EQ(line.status, 1) << "the port left behind failed";
+
+    // 1-1: the first stage as alone, then never a request, only the watchdog's failure.
+    const std::string firstStageEnd = "Test...........3";
+    auto alone = Lines(Single({"--simulate", "application-old"}).out);
+    auto neverBack =
+        Lines(Single({"--simulate", "application-old", "--fault", "JUMP_EF32:unplug"}).out);
+    auto expected = Until(alone, firstStageEnd);
+    for (const auto& text : After(neverBack, firstStageEnd)) expected.push_back(text);
+    EXPECT_EQ(PortLines(line.out, "1-1"), expected);
+    EXPECT_EQ(SummaryRow(line.out, "1-1"),
+              (std::vector<std::string>{"1-1", "QP2612000001", "100.1.0.0", "100.1.0.0", "failed",
+                                        SummaryRow(line.out, "1-1").at(5), "s"}));
+
+    // 1-3: a new dialog finds it in its OTA Code, with the new EF32_0, and runs the OTA stage.
+    auto moved = PortLines(line.out, "1-3");
+    for (const char* text :
+         {"SN:00000000EF32QP01", "Run Code at OTA Code",
+          "Device EF32_0 FW, Tag: 7.8.9.10,  Version: 1.2.0.0 ", "Run Code at OTA ", "PASS."})
+        EXPECT_NE(std::find(moved.begin(), moved.end(), text), moved.end()) << text;
+    ASSERT_FALSE(moved.empty());
+    EXPECT_EQ(moved.back(), "== progress: 0/7");
+    EXPECT_EQ(moved.at(moved.size() - 2), "== banner: Update complete!");
+    // Its EF64 as the product holds it.
+    EXPECT_EQ(SummaryRow(line.out, "1-3"),
+              (std::vector<std::string>{"1-3", "00000000EF32QP01", "-", "100.2.0.0", "complete",
+                                        SummaryRow(line.out, "1-3").at(5), "s"}));
+    EXPECT_EQ(SummaryRow(line.out, "1-2").at(4), "already");
+
+    // The product's requests: up to its first jump on 1-1, exactly as alone; from its return
+    // on, 1-3's dialog has it and sends the rest, down to the final jump.
+    auto aloneTrace = Lines(Single({"--simulate", "application-old", "--trace"}).err);
+    EXPECT_EQ(PortLines(line.err, "1-1"),
+              Until(aloneTrace, FirstStartingWith(aloneTrace, kJumpEF32)));
+    auto movedTrace = PortLines(line.err, "1-3");
+    ASSERT_FALSE(movedTrace.empty());
+    EXPECT_TRUE(movedTrace.back().starts_with(kJumpEF64)) << movedTrace.back();
+    // The final restart went to 1-3's host, which ended with the update: the product did not
+    // come back on the loop of 1-1, which ran on for tens of ticks.
+    EXPECT_FALSE(bus.attached("sim:/dev/sg240"));
 }
 
 TEST(LineMode, CommandLinesOfTheLine) {
@@ -190,10 +386,25 @@ TEST(LineMode, CommandLinesOfTheLine) {
         {{"--headless", "--all", "--simulate", "ota", "--fault", "1-1:NOSUCH:timeout"}, false},
         {{"--headless", "--simulate", "ota", "--simulate-timing", "fast"}, false},
         {{"--headless", "--all", "--simulate", "ota", "--simulate-state", "/tmp/x"}, false},
-        {{"--headless", "--all", "--simulate", "ota", "--json"}, false},
+        {{"--headless", "--all", "--simulate", "ota", "--json"}, true},
         {{"--headless", "--all", "--list", "--simulate", "ota"}, false},
         {{"--headless", "--all", "--simulate", "ota,mask0210", "--fault",
           "1-2:ERASE_EF64_MAIN:timeout:2", "--simulate-timing", "realistic"},
+         true},
+        // A product that moves: from a port of the list that holds one, to a port that holds
+        // none, once.
+        {{"--headless", "--simulate", "ota", "--simulate-move", "1-1:1-2"}, false},
+        {{"--headless", "--all", "--simulate-move", "1-1:1-2"}, false},
+        {{"--headless", "--all", "--simulate", "ota", "--simulate-move", "1-1"}, false},
+        {{"--headless", "--all", "--simulate", "ota", "--simulate-move", "1-1:usb"}, false},
+        {{"--headless", "--all", "--simulate", "none,ota", "--simulate-move", "1-1:1-3"}, false},
+        {{"--headless", "--all", "--simulate", "ota,ota", "--simulate-move", "1-1:1-2"}, false},
+        {{"--headless", "--all", "--simulate", "ota", "--simulate-move", "1-1:1-1"}, false},
+        {{"--headless", "--all", "--simulate", "ota", "--simulate-move", "1-1:1-2",
+          "--simulate-move", "1-1:1-3"},
+         false},
+        {{"--headless", "--all", "--simulate", "ota,ota,none", "--simulate-move", "1-1:1-3",
+          "--simulate-move", "1-2:2-1.4"},
          true},
     };
     for (const Case& c : cases) {

@@ -47,17 +47,47 @@ MockTestbed::~MockTestbed() {
     g_object_unref(testbed_);
 }
 
-MockDisk MockTestbed::addUsbDisk(const UsbDiskLayout& layout) {
-    std::string port = "1-" + std::to_string(layout.number);
-    std::string usb = "/devices/pci0000:00/0000:00:14.0/usb1/" + port;
+namespace {
+
+constexpr const char* kRootHub = "/devices/pci0000:00/0000:00:14.0/usb1";
+
+// The device path of the USB device at `port`: each hub's device holds the ones on its ports.
+std::string usbDevicePath(const std::string& port) {
+    std::string path = kRootHub;
+    for (auto dot = port.find('.'); dot != std::string::npos; dot = port.find('.', dot + 1))
+        path += "/" + port.substr(0, dot);
+    return path + "/" + port;
+}
+
+}  // namespace
+
+void MockTestbed::addUsbHub(const std::string& port) {
+    std::string record = "P: " + usbDevicePath(port) +
+                         "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=1d6b\n"
+                         "A: idProduct=0002\nA: bDeviceClass=09\n\n";
+    GError* error = nullptr;
+    if (!umockdev_testbed_add_from_string(testbed_, record.c_str(), &error)) {
+        ADD_FAILURE() << "mocked sysfs rejected the hub: " << (error ? error->message : "?");
+        g_clear_error(&error);
+    }
+}
+
+MockDisk MockTestbed::addUsbDisk(const UsbDiskLayout& layout, const std::string& usbPort) {
+    std::string port = usbPort.empty() ? "1-" + std::to_string(layout.number) : usbPort;
+    std::string usb = usbDevicePath(port);
     std::string interface = usb + "/" + port + ":1.0";
     std::string record =
         "P: " + usb + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=" + layout.idVendor +
         "\nA: idProduct=" + layout.idProduct + "\n";
     if (!layout.serial.empty()) record += "A: serial=" + layout.serial + "\n";
     record += "\nP: " + interface + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\n";
-    if (!layout.driver.empty())
-        record += "L: driver=../../../../../../bus/usb/drivers/" + layout.driver + "\n";
+    if (!layout.driver.empty()) {
+        // From the interface up to /sys: one level per element of its device path.
+        std::string up;
+        for (char c : interface)
+            if (c == '/') up += "../";
+        record += "L: driver=" + up + "bus/usb/drivers/" + layout.driver + "\n";
+    }
     record += "\n";
     std::vector<std::string> devpaths{usb, interface};
     scsiChain(interface, layout.number, layout.scsiType, devpaths, record);

@@ -41,7 +41,11 @@ class MockTestbed {
     UMockdevTestbed* get() const { return testbed_; }
 
     // Adding a disk announces each of its devices as the kernel does, with an "add" event.
-    MockDisk addUsbDisk(const UsbDiskLayout& layout);
+    // `port` names the USB device: "1-1.2" hangs it on port 2 of the hub at "1-1" (add the hub
+    // first). Empty: "1-<number>", on the root hub.
+    MockDisk addUsbDisk(const UsbDiskLayout& layout, const std::string& port = {});
+    // A USB hub at `port` (such as "1-1"), on the root hub, for disks to hang on.
+    void addUsbHub(const std::string& port);
     // Another logical unit of a USB disk, as a card reader has one per slot: a SCSI device of
     // the given type and its node sgNUMBER, below the disk's SCSI target.
     MockDisk addLun(const MockDisk& disk, int lun, const std::string& scsiType, int number);

@@ -35,14 +35,27 @@ ProductOnTestbed::~ProductOnTestbed() {
 void ProductOnTestbed::detach() {
     if (!disk_) return;
     requests_ += static_cast<int>(responder_->calls().size());
-    responder_.reset();
-    bed_.remove(*disk_);
+    if (placement_.removed) {
+        // The node goes first, so that a request waiting for it can return.
+        bed_.remove(*disk_);
+        placement_.removed();
+        responder_.reset();
+    } else {
+        responder_.reset();
+        bed_.remove(*disk_);
+    }
     disk_.reset();
 }
 
 bool ProductOnTestbed::sync() {
-    bool on = product_->onBus();
-    std::string id = on ? product_->parentDeviceId() : std::string();
+    bool on = false;
+    std::string id;
+    {
+        std::unique_lock<std::mutex> lock;
+        if (placement_.guard != nullptr) lock = std::unique_lock(*placement_.guard);
+        on = product_->onBus();
+        if (on) id = product_->parentDeviceId();
+    }
     bool changed = false;
     if (disk_ && (!on || id != shownId_)) {
         detach();
@@ -51,13 +64,22 @@ bool ProductOnTestbed::sync() {
     if (on && !disk_) {
         UsbDiskLayout layout = layoutOf(id);
         layout.number = nextNumber_++;
-        disk_ = bed_.addUsbDisk(layout);
+        disk_ = bed_.addUsbDisk(layout, placement_.port);
         std::weak_ptr<sim::Product> product = product_;
         responder_ = std::make_unique<SgResponder>(
-            bed_.get(), disk_->devnode, [product](platform::PassThroughRequest& request) {
-                auto target = product.lock();
+            bed_.get(), disk_->devnode,
+            [product, guard = placement_.guard,
+             after = placement_.afterRequest](platform::PassThroughRequest& request) {
                 SgAnswer answer;
-                if (!target || !target->passThrough(request)) answer.error = ENODEV;
+                bool left = false;
+                {
+                    std::unique_lock<std::mutex> lock;
+                    if (guard != nullptr) lock = std::unique_lock(*guard);
+                    auto target = product.lock();
+                    if (!target || !target->passThrough(request)) answer.error = ENODEV;
+                    left = target && !target->onBus();
+                }
+                if (after) after(left);
                 return answer;
             });
         shownId_ = id;

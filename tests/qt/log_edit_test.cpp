@@ -1,17 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <QPlainTextEdit>
+#include <QApplication>
+#include <QClipboard>
 #include <QScrollBar>
-#include <QTextBlock>
+#include <QTest>
 
+#include "platform/qt/log_view.h"
 #include "qt/qt_dialog_fixture.h"
 #include "res/resource.h"
 #include "support/log_append_steps.h"
 
 namespace {
 
-QPlainTextEdit* logWidget(qt_testing::QtDialogFixture& f) {
-    return qobject_cast<QPlainTextEdit*>(f.window().control(IDC_LOG));
+platform::qt::LogView* logWidget(qt_testing::QtDialogFixture& f) {
+    return qobject_cast<platform::qt::LogView*>(f.window().control(IDC_LOG));
 }
 
 TEST(LogEdit, KeepsTheExactTextAndShowsItLineByLine) {
@@ -23,7 +25,7 @@ TEST(LogEdit, KeepsTheExactTextAndShowsItLineByLine) {
     dlg.LogAppend("");
     dlg.LogAppend("def");
     EXPECT_EQ(f.window().text(IDC_LOG), "abc\r\n\r\ndef\r\n");
-    EXPECT_EQ(logWidget(f)->toPlainText(), "abc\n\ndef\n");
+    EXPECT_EQ(logWidget(f)->shownText(), "abc\n\ndef\n");
     EXPECT_EQ(dlg.m_LogEdit.GetLineCount(), 4);
 }
 
@@ -34,8 +36,7 @@ TEST(LogEdit, AppendingBringsTheLastLineIntoView) {
     QScrollBar* bar = logWidget(f)->verticalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
-    QTextCursor last(logWidget(f)->document()->findBlockByNumber(60));
-    EXPECT_TRUE(logWidget(f)->viewport()->rect().contains(logWidget(f)->cursorRect(last)));
+    EXPECT_TRUE(logWidget(f)->viewport()->rect().contains(logWidget(f)->lineRect(60)));
 }
 
 // What the window shows of its log and what the dialog reads back from it.
@@ -56,11 +57,11 @@ void PrintTo(const LogView& v, std::ostream* os) {
 }
 
 LogView viewOf(qt_testing::QtDialogFixture& f) {
-    QPlainTextEdit* edit = logWidget(f);
+    platform::qt::LogView* edit = logWidget(f);
     return {f.window().text(IDC_LOG),
             f.dlg().m_LogEdit.GetLineCount(),
-            edit->toPlainText(),
-            edit->blockCount(),
+            edit->shownText(),
+            edit->lineCount(),
             edit->verticalScrollBar()->value(),
             edit->verticalScrollBar()->maximum()};
 }
@@ -94,12 +95,15 @@ TEST(LogEdit, WhatTheUserTypedIsReadBackAndAppendedTo) {
     CQuillPCISPDlg& dlg = f.start();
     dlg.OnClear();
     dlg.LogAppend("first");
-    logWidget(f)->moveCursor(QTextCursor::End);
-    logWidget(f)->insertPlainText("typed\nmore");
+    // The dialog disables its log; enabled here so that keys reach it.
+    logWidget(f)->setEnabled(true);
+    QApplication::clipboard()->setText("typed\nmore");
+    QTest::keyClick(logWidget(f), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(logWidget(f), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(f.window().text(IDC_LOG), "first\r\ntyped\r\nmore");
     dlg.LogAppend("next");
     EXPECT_EQ(f.window().text(IDC_LOG), "first\r\ntyped\r\nmorenext\r\n");
-    EXPECT_EQ(logWidget(f)->toPlainText(), "first\ntyped\nmorenext\n");
+    EXPECT_EQ(logWidget(f)->shownText(), "first\ntyped\nmorenext\n");
 }
 
 }  // namespace
