@@ -61,7 +61,8 @@ DiskIdentityReader::SysfsDevice* DiskIdentityReader::device(const std::string& s
 const std::optional<std::string>& DiskIdentityReader::devtypeOf(SysfsDevice& device) {
     if (!device.devtypeRead) {
         if (auto uevent = readSysfsFile(device.syspath + "/uevent")) {
-            if (auto devtype = ueventValue(*uevent, "DEVTYPE")) device.devtype = std::string(*devtype);
+            if (auto devtype = ueventValue(*uevent, "DEVTYPE"))
+                device.devtype = std::string(*devtype);
         }
         device.devtypeRead = true;
     }

@@ -147,11 +147,11 @@ TEST(SysfsIdentityOfLuns, LunsShareTheirUsbDeviceOnly) {
     struct Row {
         std::string node, compatibleId, parentId, port;
     };
-    std::vector<Row> expected{{reader.devnode, "USBSTOR\\Disk", readerId, "1-242"},
-                              {cdrom.devnode, "USB\\Other", readerId, "1-242"},
-                              {card.devnode, "USBSTOR\\Disk", readerId, "1-242"},
-                              {other.devnode, "USBSTOR\\Disk", "USB\\VID_4D7B&PID_1B41\\OTHER",
-                               "1-245"}};
+    std::vector<Row> expected{
+        {reader.devnode, "USBSTOR\\Disk", readerId, "1-242"},
+        {cdrom.devnode, "USB\\Other", readerId, "1-242"},
+        {card.devnode, "USBSTOR\\Disk", readerId, "1-242"},
+        {other.devnode, "USBSTOR\\Disk", "USB\\VID_4D7B&PID_1B41\\OTHER", "1-245"}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(expected[i].node);
         EXPECT_EQ(set->interfacePath(i), expected[i].node);
