@@ -97,10 +97,13 @@ layout() {
     --benchmark_out="$out.json" --benchmark_out_format=json > "$out.bench" 2> "$out.err"
   echo "status $?" >> "$out.layout"
   strace -o "$out.trace" quill_sysfs_bench --disks=$want --one-pass > /dev/null 2>> "$out.err"
-  # The system calls of the pass: the lines between the two marker writes, by name.
+  # The system calls of the pass: the lines between the two marker writes, by name; "relative":
+  # the lookups of a name in a folder already open.
   awk '/pass begins/ { on = 1; next } /pass ends/ { on = 0 }
     on { name = $0; sub(/\(.*/, "", name); count[name]++; all++ }
-    END { print "syscalls", all + 0; for (n in count) print "syscall", n, count[n] }' \
+    on && /^[a-z]+at\([0-9]+, "[^"]/ { relative++ }
+    END { print "syscalls", all + 0; print "relative", relative + 0
+      for (n in count) print "syscall", n, count[n] }' \
     "$out.trace" > "$out.syscalls"
   [ "$want" -le 1 ] || rm -f "$out.trace"
 }

@@ -206,21 +206,34 @@ for layout in ("d0001", "one-per-device", "d0100", "all"):
     print(f"{layout:<16} {disks:6d} {values['devices']:8d} {pass_us / 1000:10.3f} "
           f"{pass_us / disks:13.1f} {syscalls / disks:14.1f}")
 # Natively: the pass over the copied tree, with its calls' cost there exchanged for sysfs's.
+# A call costs what BM_SysfsCalls measures per call; a name looked up in a folder already open
+# (openat or readlinkat of a folder's descriptor) saves twice the difference per call to
+# BM_SysfsCallsInFolder, which has two such lookups in four calls.
+def per_call(path, name):
+    return median(path, name, "per_call")
+
+here_abs, here_rel = per_call(f"{out}/native.json", "BM_SysfsCalls"), per_call(f"{out}/native.json", "BM_SysfsCallsInFolder")
+tree_abs, tree_rel = per_call(f"{out}/tree.json", "BM_SysfsCalls"), per_call(f"{out}/tree.json", "BM_SysfsCallsInFolder")
 tree_pass = median(f"{out}/tree.json", "BM_SnapshotOnSysfs")
-tree_call = median(f"{out}/tree.json", "BM_SysfsCalls", "per_call")
+def count(layout, key):
+    for line in open(f"{out}/{layout}.{'syscalls' if key != 'disks' else 'layout'}"):
+        if line.split()[0] == key:
+            return int(line.split()[1])
 try:
-    calls = next(int(line.split()[1]) for line in open(f"{out}/one-per-device.syscalls")
-                 if line.startswith("syscalls "))
-    disks = next(int(line.split()[1]) for line in open(f"{out}/one-per-device.layout")
-                 if line.startswith("disks "))
-except (OSError, StopIteration):
-    calls = disks = None
-if tree_pass and tree_call and calls_native and calls and disks:
+    disks = count("one-per-device", "disks")
+    calls = count("one-per-device", "syscalls") / disks
+    relative = count("one-per-device", "relative") / disks
+except (OSError, TypeError):
+    disks = None
+if None not in (here_abs, here_rel, tree_abs, tree_rel, tree_pass) and disks:
     per_disk = tree_pass / disks
-    estimate = per_disk + calls / disks * (calls_native - tree_call)
+    estimate = (per_disk + calls * (here_abs - tree_abs)
+                - relative * 2 * ((here_abs - here_rel) - (tree_abs - tree_rel)))
+    print(f"a call on this machine's sysfs: {here_abs:.2f} µs, {here_rel:.2f} µs by name in an open "
+          f"folder; on the copied tree: {tree_abs:.2f} µs, {tree_rel:.2f} µs")
     print(f"natively, the same pass over a copy of {disks} one-LUN disks' folders in ordinary files: "
-          f"{per_disk:.1f} µs per disk, one call there {tree_call:.2f} µs; with sysfs's "
-          f"{calls_native:.2f} µs for each of its {calls / disks:.1f} calls: {estimate:.1f} µs per disk")
+          f"{per_disk:.1f} µs per disk; with sysfs's cost for each of its {calls:.1f} calls "
+          f"({relative:.1f} of them by name in an open folder): {estimate:.1f} µs per disk")
 print("system calls of one pass over all disks:", end="")
 try:
     for line in open(f"{out}/all.syscalls"):

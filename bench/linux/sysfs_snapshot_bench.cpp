@@ -12,8 +12,10 @@
 // BM_SysfsCalls times the calls a snapshot is made of (open, read and close of a uevent file,
 // readlink of a subsystem link) on a device seven elements below /sys, per call: run
 // in the benchmark machine and on the machine itself (--calls-only), it says how much slower
-// the machine's emulated CPU makes them.
+// the machine's emulated CPU makes them. BM_SysfsCallsInFolder times the same calls by name in
+// the device's folder, as the snapshot makes most of its calls.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <libudev.h>
 #include <unistd.h>
 
@@ -28,6 +30,7 @@
 
 #include "platform/linux/disk_interface_snapshot.h"
 #include "platform/linux/sysfs_reads.h"
+#include "platform/linux/unique_fd.h"
 
 namespace {
 
@@ -105,6 +108,25 @@ void BM_SysfsCalls(benchmark::State& state) {
         4, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The same calls by name in the device's folder, opened once (not timed): what a call costs
+// when the kernel looks up one name instead of a path.
+void BM_SysfsCallsInFolder(benchmark::State& state) {
+    using namespace platform::linux_backend;
+    const std::string device = calibrationDevice();
+    UniqueFd folder(::open(device.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) {
+        state.SkipWithError("no device folder in /sys/devices");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(readSysfsFileAt(folder.get(), "uevent"));
+        benchmark::DoNotOptimize(readSysfsLinkNameAt(folder.get(), "subsystem"));
+    }
+    state.SetLabel(device);
+    state.counters["per_call"] = benchmark::Counter(
+        4, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,6 +152,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     benchmark::RegisterBenchmark("BM_SysfsCalls", BM_SysfsCalls)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_SysfsCallsInFolder", BM_SysfsCallsInFolder)
+        ->Unit(benchmark::kMicrosecond);
     if (callsOnly) {
         benchmark::Initialize(&argc, argv);
         if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;

@@ -1,9 +1,12 @@
 #include "platform/linux/disk_identity.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cctype>
 
 #include "platform/linux/sysfs_reads.h"
+#include "platform/linux/unique_fd.h"
 
 namespace platform::linux_backend {
 
@@ -23,10 +26,6 @@ std::string sysnameOf(const std::string& syspath) {
     std::string name = syspath.substr(syspath.rfind('/') + 1);
     std::replace(name.begin(), name.end(), '!', '/');
     return name;
-}
-
-std::optional<std::string> attribute(const std::string& syspath, const char* name) {
-    return readSysfsAttribute(syspath + "/" + name);
 }
 
 bool boundToMassStorage(const char* driver) {
@@ -59,12 +58,25 @@ DiskIdentityReader::SysfsDevice* DiskIdentityReader::device(const std::string& s
 }
 
 const std::optional<std::string>& DiskIdentityReader::devtypeOf(SysfsDevice& device) {
-    if (!device.devtypeRead) {
-        if (auto uevent = readSysfsFile(device.syspath + "/uevent")) {
-            if (auto devtype = ueventValue(*uevent, "DEVTYPE"))
-                device.devtype = std::string(*devtype);
-        }
-        device.devtypeRead = true;
+    if (device.devtypeRead) return device.devtype;
+    device.devtypeRead = true;
+    // The folder is opened for the uevent file and, by the device's type, what discovery reads
+    // of such a device, and closed again: a name looked up in it costs the kernel one step,
+    // where a path below /sys costs one per element.
+    UniqueFd folder(::open(device.syspath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // A device that has just left: no type, nothing read.
+    if (!folder.valid()) return device.devtype;
+    if (auto uevent = readSysfsFileAt(folder.get(), "uevent")) {
+        if (auto devtype = ueventValue(*uevent, "DEVTYPE")) device.devtype = std::string(*devtype);
+    }
+    if (device.subsystem == "scsi" && device.devtype == "scsi_device") {
+        device.scsiType = readSysfsAttributeAt(folder.get(), "type");
+    } else if (device.subsystem == "usb" && device.devtype == "usb_interface") {
+        device.driver = readSysfsLinkNameAt(folder.get(), "driver");
+    } else if (device.subsystem == "usb" && device.devtype == "usb_device") {
+        device.idVendor = readSysfsAttributeAt(folder.get(), "idVendor");
+        device.idProduct = readSysfsAttributeAt(folder.get(), "idProduct");
+        device.serial = readSysfsAttributeAt(folder.get(), "serial");
     }
     return device.devtype;
 }
@@ -98,13 +110,8 @@ DiskIdentityReader::SysfsDevice* DiskIdentityReader::ancestor(SysfsDevice& child
 std::optional<std::string> DiskIdentityReader::compatibleIdOf(SysfsDevice& scsiGeneric) {
     SysfsDevice* scsiDevice = ancestor(scsiGeneric, "scsi", "scsi_device");
     if (scsiDevice == nullptr) return std::nullopt;
-    auto type = attribute(scsiDevice->syspath, "type");
     SysfsDevice* usbInterface = ancestor(scsiGeneric, "usb", "usb_interface");
-    if (usbInterface != nullptr && !usbInterface->driverRead) {
-        usbInterface->driver = readSysfsLinkName(usbInterface->syspath + "/driver");
-        usbInterface->driverRead = true;
-    }
-    return compatibleIdFromSysfs(valueOrNull(type), usbInterface != nullptr,
+    return compatibleIdFromSysfs(valueOrNull(scsiDevice->scsiType), usbInterface != nullptr,
                                  usbInterface ? valueOrNull(usbInterface->driver) : nullptr);
 }
 
@@ -118,12 +125,6 @@ std::optional<std::string> DiskIdentityReader::parentIdOf(SysfsDevice& scsiGener
         SysfsDevice* parent = parentOf(scsiGeneric);
         if (parent == nullptr) return std::nullopt;
         return "SCSI\\" + sysnameOf(parent->syspath);
-    }
-    if (!usbDevice->usbIdsRead) {
-        usbDevice->idVendor = attribute(usbDevice->syspath, "idVendor");
-        usbDevice->idProduct = attribute(usbDevice->syspath, "idProduct");
-        usbDevice->serial = attribute(usbDevice->syspath, "serial");
-        usbDevice->usbIdsRead = true;
     }
     std::string port = sysnameOf(usbDevice->syspath);
     return usbParentIdFromSysfs(valueOrNull(usbDevice->idVendor), valueOrNull(usbDevice->idProduct),

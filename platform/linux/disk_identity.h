@@ -38,15 +38,14 @@ class DiskIdentityReader {
     struct SysfsDevice {
         std::string syspath;
         std::optional<std::string> subsystem;
-        bool devtypeRead = false;
-        std::optional<std::string> devtype;
         bool parentLooked = false;
         SysfsDevice* parent = nullptr;
-        // A USB interface's driver; a USB device's idVendor, idProduct and serial. The LUNs of
-        // one USB disk share them.
-        bool driverRead = false;
+        // Read with the type: a SCSI device's type attribute, a USB interface's driver, a USB
+        // device's idVendor, idProduct and serial. The LUNs of one USB disk share the last two.
+        bool devtypeRead = false;
+        std::optional<std::string> devtype;
+        std::optional<std::string> scsiType;
         std::optional<std::string> driver;
-        bool usbIdsRead = false;
         std::optional<std::string> idVendor, idProduct, serial;
     };
 
