@@ -1,15 +1,36 @@
 #!/usr/bin/env bash
-# Sets up, builds Release with the benchmarks into build-bench/ (or $BUILD_DIR) and runs them;
-# the figures go to the terminal and, as JSON, to $BENCH_OUT (default build-bench/bench.json).
-# Extra arguments go to the benchmark program (for example --benchmark_filter=Log).
+# Sets up, builds Release with the benchmarks into build-bench/ (or $BUILD_DIR) and runs them:
+# - quill_bench, the tool's own benchmarks; the figures go to the terminal and, as JSON, to
+#   $BENCH_OUT (default build-bench/bench.json). Extra arguments go to it (for example
+#   --benchmark_filter=Log).
+# - the Linux backend's snapshot per disk on a mocked sysfs (quill_linux_bench inside
+#   umockdev-wrapper), JSON in build-bench/bench-linux-umockdev.json;
+# - the same snapshot on a real kernel's sysfs with hundreds of USB disks, in QEMU
+#   (bench/kernel/run_snapshot_bench.sh), when QEMU and the kernel are there; else it says it
+#   skipped it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build_dir=${BUILD_DIR:-build-bench}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILL_BUILD_BENCH=ON >/dev/null
-cmake --build "$build_dir" --target quill_bench
+cmake --build "$build_dir" --target quill_bench quill_linux_bench quill_sysfs_bench
 out=${BENCH_OUT:-$build_dir/bench.json}
 echo "machine: $(uname -srm), $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2-)"
 echo "date: $(date -u '+%Y-%m-%d %H:%M UTC')"
 "$build_dir/bench/quill_bench" --benchmark_out="$out" --benchmark_out_format=json "$@"
 echo "figures written to $out"
+
+echo "== the Linux snapshot on a mocked sysfs (umockdev)"
+umockdev-wrapper "$build_dir/bench/linux/quill_linux_bench" --benchmark_filter=SnapshotPerDisk \
+  --benchmark_out="$build_dir/bench-linux-umockdev.json" --benchmark_out_format=json
+echo "figures written to $build_dir/bench-linux-umockdev.json"
+
+echo "== the Linux snapshot on a real kernel's sysfs (QEMU)"
+status=0
+bash bench/kernel/run_snapshot_bench.sh "$build_dir/bench/linux/quill_sysfs_bench" \
+  "$build_dir/bench/kernel" || status=$?
+case $status in
+  0) echo "results in $build_dir/bench/kernel/snapshot-bench" ;;
+  77) echo "the real-kernel snapshot benchmark was skipped (see the reason above)" ;;
+  *) exit $status ;;
+esac

@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev fonts-dejavu-core fonts-dejavu-extra
   clang libclang-rt-14-dev
   help2man man-db dpkg-dev file lintian desktop-file-utils appstream
-  qemu-system-x86 busybox-static
+  qemu-system-x86 busybox-static strace
 )
 
 sudo=""

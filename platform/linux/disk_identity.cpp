@@ -1,9 +1,12 @@
 #include "platform/linux/disk_identity.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cctype>
 
 #include "platform/linux/sysfs_reads.h"
+#include "platform/linux/unique_fd.h"
 
 namespace platform::linux_backend {
 
@@ -25,10 +28,6 @@ std::string sysnameOf(const std::string& syspath) {
     return name;
 }
 
-std::optional<std::string> attribute(const std::string& syspath, const char* name) {
-    return readSysfsAttribute(syspath + "/" + name);
-}
-
 bool boundToMassStorage(const char* driver) {
     if (driver == nullptr) return false;
     std::string_view name(driver);
@@ -46,13 +45,40 @@ DiskIdentityReader::SysfsDevice* DiskIdentityReader::device(const std::string& s
     if (found != devices_.end()) return found->second.get();
     std::unique_ptr<SysfsDevice> device;
     // Every device below /sys/devices has a uevent file; the folders between them have none.
-    if (auto uevent = readSysfsFile(syspath + "/uevent")) {
+    // A device of a bus or class also has its subsystem link, which is one call where reading
+    // the uevent file is three: the link is looked at first, and the uevent file read only when
+    // its type is asked for.
+    auto subsystem = readSysfsLinkName(syspath + "/subsystem");
+    if (subsystem || sysfsFileExists(syspath + "/uevent")) {
         device = std::make_unique<SysfsDevice>();
         device->syspath = syspath;
-        if (auto devtype = ueventValue(*uevent, "DEVTYPE")) device->devtype = std::string(*devtype);
-        device->subsystem = readSysfsLinkName(syspath + "/subsystem");
+        device->subsystem = std::move(subsystem);
     }
     return devices_.emplace(syspath, std::move(device)).first->second.get();
+}
+
+const std::optional<std::string>& DiskIdentityReader::devtypeOf(SysfsDevice& device) {
+    if (device.devtypeRead) return device.devtype;
+    device.devtypeRead = true;
+    // The folder is opened for the uevent file and, by the device's type, what discovery reads
+    // of such a device, and closed again: a name looked up in it costs the kernel one step,
+    // where a path below /sys costs one per element.
+    UniqueFd folder(::open(device.syspath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // A device that has just left: no type, nothing read.
+    if (!folder.valid()) return device.devtype;
+    if (auto uevent = readSysfsFileAt(folder.get(), "uevent")) {
+        if (auto devtype = ueventValue(*uevent, "DEVTYPE")) device.devtype = std::string(*devtype);
+    }
+    if (device.subsystem == "scsi" && device.devtype == "scsi_device") {
+        device.scsiType = readSysfsAttributeAt(folder.get(), "type");
+    } else if (device.subsystem == "usb" && device.devtype == "usb_interface") {
+        device.driver = readSysfsLinkNameAt(folder.get(), "driver");
+    } else if (device.subsystem == "usb" && device.devtype == "usb_device") {
+        device.idVendor = readSysfsAttributeAt(folder.get(), "idVendor");
+        device.idProduct = readSysfsAttributeAt(folder.get(), "idProduct");
+        device.serial = readSysfsAttributeAt(folder.get(), "serial");
+    }
+    return device.devtype;
 }
 
 DiskIdentityReader::SysfsDevice* DiskIdentityReader::parentOf(SysfsDevice& child) {
@@ -74,7 +100,9 @@ DiskIdentityReader::SysfsDevice* DiskIdentityReader::ancestor(SysfsDevice& child
                                                               std::string_view subsystem,
                                                               std::string_view devtype) {
     for (SysfsDevice* up = parentOf(child); up != nullptr; up = parentOf(*up)) {
-        if (up->subsystem == subsystem && up->devtype == devtype) return up;
+        // The type is read only of a device of the subsystem looked for: the SCSI hosts and
+        // targets on the way to a USB device are passed by their subsystem alone.
+        if (up->subsystem == subsystem && devtypeOf(*up) == devtype) return up;
     }
     return nullptr;
 }
@@ -82,11 +110,9 @@ DiskIdentityReader::SysfsDevice* DiskIdentityReader::ancestor(SysfsDevice& child
 std::optional<std::string> DiskIdentityReader::compatibleIdOf(SysfsDevice& scsiGeneric) {
     SysfsDevice* scsiDevice = ancestor(scsiGeneric, "scsi", "scsi_device");
     if (scsiDevice == nullptr) return std::nullopt;
-    auto type = attribute(scsiDevice->syspath, "type");
     SysfsDevice* usbInterface = ancestor(scsiGeneric, "usb", "usb_interface");
-    std::optional<std::string> driver;
-    if (usbInterface != nullptr) driver = readSysfsLinkName(usbInterface->syspath + "/driver");
-    return compatibleIdFromSysfs(valueOrNull(type), usbInterface != nullptr, valueOrNull(driver));
+    return compatibleIdFromSysfs(valueOrNull(scsiDevice->scsiType), usbInterface != nullptr,
+                                 usbInterface ? valueOrNull(usbInterface->driver) : nullptr);
 }
 
 std::optional<std::string> DiskIdentityReader::parentIdOf(SysfsDevice& scsiGeneric) {
@@ -101,9 +127,8 @@ std::optional<std::string> DiskIdentityReader::parentIdOf(SysfsDevice& scsiGener
         return "SCSI\\" + sysnameOf(parent->syspath);
     }
     std::string port = sysnameOf(usbDevice->syspath);
-    return usbParentIdFromSysfs(valueOrNull(attribute(usbDevice->syspath, "idVendor")),
-                                valueOrNull(attribute(usbDevice->syspath, "idProduct")),
-                                valueOrNull(attribute(usbDevice->syspath, "serial")), port.c_str());
+    return usbParentIdFromSysfs(valueOrNull(usbDevice->idVendor), valueOrNull(usbDevice->idProduct),
+                                valueOrNull(usbDevice->serial), port.c_str());
 }
 
 std::optional<std::string_view> trimmedAttribute(const char* value) {

@@ -34,16 +34,24 @@ class DiskIdentityReader {
     std::optional<DiskIdentity> read(const std::string& syspath);
 
   private:
+    // What was read of one device; each value is read when first needed, once per reader.
     struct SysfsDevice {
         std::string syspath;
         std::optional<std::string> subsystem;
-        std::optional<std::string> devtype;
         bool parentLooked = false;
         SysfsDevice* parent = nullptr;
+        // Read with the type: a SCSI device's type attribute, a USB interface's driver, a USB
+        // device's idVendor, idProduct and serial. The LUNs of one USB disk share the last two.
+        bool devtypeRead = false;
+        std::optional<std::string> devtype;
+        std::optional<std::string> scsiType;
+        std::optional<std::string> driver;
+        std::optional<std::string> idVendor, idProduct, serial;
     };
 
     // The device at `syspath`; null when the folder is no device (it has no uevent file).
     SysfsDevice* device(const std::string& syspath);
+    const std::optional<std::string>& devtypeOf(SysfsDevice& device);
     SysfsDevice* parentOf(SysfsDevice& child);
     SysfsDevice* ancestor(SysfsDevice& child, std::string_view subsystem, std::string_view devtype);
     std::optional<std::string> compatibleIdOf(SysfsDevice& scsiGeneric);

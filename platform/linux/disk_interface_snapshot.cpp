@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
+#include <string>
 
 #include "platform/linux/sysfs_reads.h"
 
@@ -13,7 +13,25 @@ namespace platform::linux_backend {
 
 namespace {
 
-constexpr const char* kScsiGenericClass = "/sys/class/scsi_generic";
+constexpr std::string_view kScsiGenericClass = "/sys/class/scsi_generic";
+
+// The path a link in `folder` points to: its target, relative to the folder unless absolute,
+// with "." and ".." elements resolved by name, as the kernel writes them.
+std::string linkedPath(std::string_view folder, std::string_view target) {
+    std::string path(target.empty() || target.front() != '/' ? folder : std::string_view());
+    while (!target.empty()) {
+        std::string_view element = target.substr(0, target.find('/'));
+        target.remove_prefix(std::min(target.size(), element.size() + 1));
+        if (element.empty() || element == ".") continue;
+        if (element == "..") {
+            path.resize(path.empty() ? 0 : path.rfind('/'));
+            continue;
+        }
+        path += '/';
+        path += element;
+    }
+    return path;
+}
 
 }  // namespace
 
@@ -69,7 +87,7 @@ std::unique_ptr<DiskInterfaceSnapshot> snapshotDiskInterfaces(udev* context) {
     // The class folder lists every scsi_generic device as a link to its folder below
     // /sys/devices. libudev would build a device for each of them, resolving its path one
     // element at a time; reading the link is enough here.
-    std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(kScsiGenericClass), ::closedir);
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(kScsiGenericClass.data()), ::closedir);
     if (!folder) {
         // No such class folder: no SCSI generic device has been made yet.
         if (errno == ENOENT)
@@ -81,8 +99,7 @@ std::unique_ptr<DiskInterfaceSnapshot> snapshotDiskInterfaces(udev* context) {
         if (entry->d_name[0] == '.') continue;
         auto target = readSysfsLink(std::string(kScsiGenericClass) + "/" + entry->d_name);
         if (!target) continue;
-        syspaths.push_back(
-            (std::filesystem::path(kScsiGenericClass) / *target).lexically_normal().string());
+        syspaths.push_back(linkedPath(kScsiGenericClass, *target));
     }
     // In libudev's order: by path, one element at a time, so that a parent comes before its
     // children and "1-2" before "1-2.1".

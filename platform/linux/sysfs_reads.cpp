@@ -11,23 +11,31 @@
 namespace platform::linux_backend {
 
 std::optional<std::string> readSysfsFile(const std::string& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return readSysfsFileAt(AT_FDCWD, path.c_str());
+}
+
+std::optional<std::string> readSysfsFileAt(int folder, const char* name) {
+    UniqueFd fd(::openat(folder, name, O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) return std::nullopt;
     // A sysfs file hands over its text in one read of a page; only a full buffer can have more.
+    // The buffer is on the stack, so that the text costs only its own length.
     std::string text;
     constexpr std::size_t kChunk = 8192;
+    char chunk[kChunk];
     for (;;) {
-        std::size_t used = text.size();
-        text.resize(used + kChunk);
-        ssize_t n = ::read(fd.get(), text.data() + used, kChunk);
+        ssize_t n = ::read(fd.get(), chunk, kChunk);
         if (n < 0) return std::nullopt;
-        text.resize(used + static_cast<std::size_t>(n));
+        text.append(chunk, static_cast<std::size_t>(n));
         if (static_cast<std::size_t>(n) < kChunk) return text;
     }
 }
 
 std::optional<std::string> readSysfsAttribute(const std::string& path) {
-    auto text = readSysfsFile(path);
+    return readSysfsAttributeAt(AT_FDCWD, path.c_str());
+}
+
+std::optional<std::string> readSysfsAttributeAt(int folder, const char* name) {
+    auto text = readSysfsFileAt(folder, name);
     if (!text) return std::nullopt;
     if (auto end = text->find('\0'); end != std::string::npos) text->resize(end);
     while (!text->empty() && std::isspace(static_cast<unsigned char>(text->back())))
@@ -35,15 +43,31 @@ std::optional<std::string> readSysfsAttribute(const std::string& path) {
     return text;
 }
 
-std::optional<std::string> readSysfsLink(const std::string& path) {
+bool sysfsFileExists(const std::string& path) {
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+namespace {
+
+std::optional<std::string> readLinkAt(int folder, const char* name) {
     char target[PATH_MAX];
-    ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+    ssize_t n = ::readlinkat(folder, name, target, sizeof target);
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) return std::nullopt;
     return std::string(target, static_cast<std::size_t>(n));
 }
 
+}  // namespace
+
+std::optional<std::string> readSysfsLink(const std::string& path) {
+    return readLinkAt(AT_FDCWD, path.c_str());
+}
+
 std::optional<std::string> readSysfsLinkName(const std::string& path) {
-    auto link = readSysfsLink(path);
+    return readSysfsLinkNameAt(AT_FDCWD, path.c_str());
+}
+
+std::optional<std::string> readSysfsLinkNameAt(int folder, const char* name) {
+    auto link = readLinkAt(folder, name);
     if (!link) return std::nullopt;
     return link->substr(link->rfind('/') + 1);
 }

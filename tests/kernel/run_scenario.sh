@@ -15,7 +15,6 @@ tool=$2
 product_device=$3
 work=$4
 here=$(cd "$(dirname "$0")" && pwd)
-kernel_dir=${QUILL_KERNEL_DIR:-/var/cache/quill-kernel}
 boot_timeout=${QUILL_KERNEL_BOOT_TIMEOUT:-60}
 # The tool's poller period; a restart keeps the product away for three of them, as with
 # --simulate.
@@ -30,14 +29,8 @@ fail() {
   failed=1
 }
 
-command -v qemu-system-x86_64 > /dev/null || skip "QEMU is not installed (qemu-system-x86)"
-vmlinuz=$(ls "$kernel_dir"/root/boot/vmlinuz-* 2> /dev/null | head -n 1)
-modules=$(ls -d "$kernel_dir"/root/lib/modules/*/kernel 2> /dev/null | head -n 1)
-[ -n "$vmlinuz" ] && [ -n "$modules" ] ||
-  skip "no Linux kernel package unpacked in $kernel_dir (scripts/setup.sh puts it there)"
-busybox=$(command -v busybox || true)
-[ -n "$busybox" ] && ! ldd "$busybox" > /dev/null 2>&1 ||
-  skip "no static busybox (busybox-static)"
+. "$here/machine.sh"
+machine_find
 
 row=$(grep -v '^#' "$here/scenarios.txt" | awk -F'|' -v n="$name" '{ f = $1; gsub(/^ +| +$/, "", f) } f == n')
 [ -n "$row" ] || { echo "FAILED: no scenario '$name' in scenarios.txt"; exit 1; }
@@ -55,26 +48,7 @@ work=$(cd "$work" && pwd)
 # The machine's file system, common to all scenarios: busybox, the modules in load order, the
 # two programs and the libraries they load. Rebuilt when one of its inputs changed.
 base=$work/base.cpio
-inputs=("$here/guest_init.sh" "$tool" "$product_device" "$busybox" "$vmlinuz")
-stale=0
-[ -f "$base" ] || stale=1
-for input in "${inputs[@]}"; do [ "$input" -nt "$base" ] && stale=1; done
-if [ $stale = 1 ]; then
-  root=$work/root
-  rm -rf "$root"
-  mkdir -p "$root"/{bin,lib/modules,proc,sys,dev,tmp}
-  cp "$busybox" "$root/bin/busybox"
-  cp "$here/guest_init.sh" "$root/init"
-  # Without their debugging sections the programs unpack faster in the machine.
-  strip -o "$root/bin/quill-pcisp" "$tool"
-  strip -o "$root/bin/quill-usb-product" "$product_device"
-  # Module, then its parameters: the order satisfies each module's dependencies.
-  while read -r module options; do
-    file=$(find "$modules" -name "$module.ko" | head -n 1)
-    [ -n "$file" ] || { echo "FAILED: module $module is not in $modules"; exit 1; }
-    cp "$file" "$root/lib/modules/"
-    echo "$module $options" >> "$root/lib/modules/order"
-  done << 'MODULES'
+machine_initramfs "$base" "$here/guest_init.sh" "$tool" "$product_device" << 'MODULES' || exit 1
 usb-common
 usbcore
 udc-core
@@ -95,14 +69,6 @@ crc64-rocksoft
 t10-pi
 sd_mod
 MODULES
-  for library in $(ldd "$tool" "$product_device" | grep -o '/[^ ]*' | sort -u); do
-    [ -f "$library" ] || continue
-    mkdir -p "$root$(dirname "$library")"
-    cp -L "$library" "$root$library"
-  done
-  (cd "$root" && find . | "$busybox" cpio -o -H newc 2> /dev/null) > "$base.tmp" && mv "$base.tmp" "$base"
-  rm -rf "$root"
-fi
 
 # The scenario's own part: what /init runs.
 out=$work/$name
@@ -141,21 +107,12 @@ if [ $qemu_status = 124 ] || [ $qemu_status = 137 ]; then
   tail -n 40 "$out/console.log"
   exit 1
 fi
-grep -q '^@@@ done' <(tr -d '\r' < "$out/console.log") || {
+machine_results "$out/console.log" "$out" || {
   echo "FAILED: the machine stopped without its results (QEMU status $qemu_status); console:"
   tail -n 40 "$out/console.log"
   cat "$out/qemu.log"
   exit 1
 }
-
-# Each result file came as base64 between "@@@ begin NAME" and "@@@ end".
-tr -d '\r' < "$out/console.log" | awk -v dir="$out" '
-  /^@@@ begin / { file = dir "/" $3 ".b64"; printf "" > file; next }
-  /^@@@ end/ { close(file); file = ""; next }
-  file != "" { print >> file }'
-for encoded in "$out"/*.b64; do
-  base64 -d < "$encoded" > "${encoded%.b64}" && rm "$encoded"
-done
 
 failed=0
 show() { [ -f "$out/$1" ] && { echo "--- $1"; cat "$out/$1"; }; }

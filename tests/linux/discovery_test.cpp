@@ -130,6 +130,37 @@ INSTANTIATE_TEST_SUITE_P(
                      1}),
     [](const testing::TestParamInfo<LocationCase>& info) { return info.param.name; });
 
+// The logical units of one USB disk share its USB device's identity and port, each with its
+// own SCSI type; a second USB disk keeps its own identity.
+TEST(SysfsIdentityOfLuns, LunsShareTheirUsbDeviceOnly) {
+    MockTestbed bed;
+    MockDisk reader = bed.addUsbDisk(Usb("6e39", "7c15", "READER", "usb-storage", "0", 242));
+    MockDisk cdrom = bed.addLun(reader, 1, "5", 243);
+    MockDisk card = bed.addLun(reader, 2, "0", 244);
+    MockDisk other = bed.addUsbDisk(Usb("4d7b", "1b41", "OTHER", "usb-storage", "0", 245));
+    LinuxDialog harness;
+
+    auto set = harness.devices.presentDiskInterfaces();
+    ASSERT_TRUE(set && set->exists(3));
+    EXPECT_FALSE(set->exists(4));
+    const std::string readerId = "USB\\VID_6E39&PID_7C15\\READER";
+    struct Row {
+        std::string node, compatibleId, parentId, port;
+    };
+    std::vector<Row> expected{
+        {reader.devnode, "USBSTOR\\Disk", readerId, "1-242"},
+        {cdrom.devnode, "USB\\Other", readerId, "1-242"},
+        {card.devnode, "USBSTOR\\Disk", readerId, "1-242"},
+        {other.devnode, "USBSTOR\\Disk", "USB\\VID_4D7B&PID_1B41\\OTHER", "1-245"}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].node);
+        EXPECT_EQ(set->interfacePath(i), expected[i].node);
+        EXPECT_EQ(set->compatibleId(i), expected[i].compatibleId);
+        EXPECT_EQ(set->parentDeviceId(i), expected[i].parentId);
+        EXPECT_EQ(set->port(i), expected[i].port);
+    }
+}
+
 // A SATA disk and another maker's USB stick come first in sysfs order. Neither stops the
 // enumeration, neither is opened, and no request reaches them.
 TEST(DiscoveryOnLinuxOthers, OtherDisksAreNeverOpened) {

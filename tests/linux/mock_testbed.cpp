@@ -94,6 +94,22 @@ MockDisk MockTestbed::addUsbDisk(const UsbDiskLayout& layout, const std::string&
     return addRecord(std::move(devpaths), record, layout.number);
 }
 
+MockDisk MockTestbed::addLun(const MockDisk& disk, int lun, const std::string& scsiType,
+                             int number) {
+    // The disk's paths run USB device, interface, host, target, device, node.
+    std::string target = disk.syspaths.at(3).substr(std::string("/sys").size());
+    std::string address = target.substr(target.rfind("/target") + 7);
+    std::string device =
+        target + "/" + address.substr(0, address.rfind(':')) + ":0:" + std::to_string(lun);
+    std::string num = std::to_string(number);
+    std::string sg = device + "/scsi_generic/sg" + num;
+    std::string record =
+        "P: " + device + "\nE: SUBSYSTEM=scsi\nE: DEVTYPE=scsi_device\nA: type=" + scsiType +
+        "\n\nP: " + sg + "\nN: sg" + num + "\nE: SUBSYSTEM=scsi_generic\nE: DEVNAME=/dev/sg" + num +
+        "\nE: MAJOR=21\nE: MINOR=" + num + "\nA: dev=21:" + num + "\n\n";
+    return addRecord({device, sg}, record, number);
+}
+
 MockDisk MockTestbed::addSataDisk(int number) {
     std::string port = "/devices/pci0000:00/0000:00:01.1/ata" + std::to_string(number);
     std::string record;

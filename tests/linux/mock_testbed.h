@@ -46,6 +46,9 @@ class MockTestbed {
     MockDisk addUsbDisk(const UsbDiskLayout& layout, const std::string& port = {});
     // A USB hub at `port` (such as "1-1"), on the root hub, for disks to hang on.
     void addUsbHub(const std::string& port);
+    // Another logical unit of a USB disk, as a card reader has one per slot: a SCSI device of
+    // the given type and its node sgNUMBER, below the disk's SCSI target.
+    MockDisk addLun(const MockDisk& disk, int lun, const std::string& scsiType, int number);
     // A disk on a SATA port, with no USB device above it.
     MockDisk addSataDisk(int number);
 
