@@ -322,6 +322,8 @@ TEST_F(SimulateState, AnUnusableFileEndsTheRunWith64AndIsLeftAsItWas) {
     const std::string good = Slurp(state);
     std::string newer = good;
     newer[8] = 2;  // format version 2
+    std::string damaged = good;
+    damaged[5000] = static_cast<char>(damaged[5000] ^ 0x20);  // one byte of the body
     const struct {
         const char* what;
         std::string content;
@@ -329,7 +331,7 @@ TEST_F(SimulateState, AnUnusableFileEndsTheRunWith64AndIsLeftAsItWas) {
     } cases[] = {
         {"text", "hello\n", "not a simulated product state file"},
         {"truncated", good.substr(0, good.size() - 100), "truncated"},
-        {"damaged", std::string(good).replace(5000, 1, "x"), "checksum"},
+        {"damaged", damaged, "checksum"},
         {"newer", newer, "format version 2; this tool reads version 1"},
     };
     for (const auto& c : cases) {
