@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds Release with the benchmarks into build-bench/ (or $BUILD_DIR) and runs them:
 # - quill_bench, the tool's own benchmarks; the figures go to the terminal and, as JSON, to
-#   $BENCH_OUT (default build-bench/bench.json). Extra arguments go to it (for example
-#   --benchmark_filter=Log).
+#   $BENCH_OUT (default build-bench/bench.json); the two memory benchmarks (the window with a
+#   long log, the 24-hour soak) each in a process of their own, JSON beside it. Extra arguments
+#   go to one run of it instead (for example --benchmark_filter=Log).
 # - the Linux backend's snapshot per disk on a mocked sysfs (quill_linux_bench inside
 #   umockdev-wrapper), JSON in build-bench/bench-linux-umockdev.json;
 # - the same snapshot on a real kernel's sysfs with hundreds of USB disks, in QEMU
@@ -17,8 +18,22 @@ cmake --build "$build_dir" --target quill_bench quill_linux_bench quill_sysfs_be
 out=${BENCH_OUT:-$build_dir/bench.json}
 echo "machine: $(uname -srm), $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2-)"
 echo "date: $(date -u '+%Y-%m-%d %H:%M UTC')"
-"$build_dir/bench/quill_bench" --benchmark_out="$out" --benchmark_out_format=json "$@"
-echo "figures written to $out"
+if [ $# -gt 0 ]; then
+  "$build_dir/bench/quill_bench" --benchmark_out="$out" --benchmark_out_format=json "$@"
+  echo "figures written to $out"
+else
+  # The memory benchmarks each run in a process of their own: what the others allocated and
+  # freed before them would be counted in their resident set.
+  "$build_dir/bench/quill_bench" --benchmark_filter='-WindowLogMemory|Soak' \
+    --benchmark_out="$out" --benchmark_out_format=json
+  echo "figures written to $out"
+  for memory in WindowLogMemory Soak; do
+    echo "== $memory, in a process of its own"
+    "$build_dir/bench/quill_bench" --benchmark_filter="$memory" \
+      --benchmark_out="$build_dir/bench-$memory.json" --benchmark_out_format=json
+    echo "figures written to $build_dir/bench-$memory.json"
+  done
+fi
 
 echo "== the Linux snapshot on a mocked sysfs (umockdev)"
 umockdev-wrapper "$build_dir/bench/linux/quill_linux_bench" --benchmark_filter=SnapshotPerDisk \

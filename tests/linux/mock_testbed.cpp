@@ -55,8 +55,8 @@ constexpr const char* kRootHub = "/devices/pci0000:00/0000:00:14.0/usb1";
 std::string usbDevicePath(const std::string& port) {
     std::string path = kRootHub;
     for (auto dot = port.find('.'); dot != std::string::npos; dot = port.find('.', dot + 1))
-        path += "/" + port.substr(0, dot);
-    return path + "/" + port;
+        path.append("/").append(port, 0, dot);
+    return path.append("/").append(port);
 }
 
 }  // namespace
