@@ -16,6 +16,7 @@ done < /lib/modules/order
 mount -t configfs none /sys/kernel/config
 
 PRODUCT_PID=
+PRODUCT2_PID=
 FOREIGN_PID=
 
 # The product device on the first controller; arguments as for quill-usb-product.
@@ -23,6 +24,14 @@ start_product() {
   quill-usb-product --udc dummy_udc.0 --name product --log-commands "$@" \
     > /results/product.state 2> /results/product.log &
   PRODUCT_PID=$!
+}
+
+# A second product on the second controller, so on a USB port of its own; its files are
+# product2.state and product2.log.
+start_product2() {
+  quill-usb-product --udc dummy_udc.1 --name product2 --log-commands "$@" \
+    > /results/product2.state 2> /results/product2.log &
+  PRODUCT2_PID=$!
 }
 
 # A foreign disk on the second controller; returns once it watches its nodes on the host side.
@@ -48,9 +57,11 @@ wait_disks() {
   done
 }
 
-# Powers the product on again after it lost power (nothing when it is on the bus).
+# Powers the products on again after they lost power (nothing for one that is on the bus).
 replug_product() {
-  kill -USR1 "$PRODUCT_PID"
+  for pid in $PRODUCT_PID $PRODUCT2_PID; do
+    kill -USR1 "$pid"
+  done
 }
 
 # Run N of the tool, arguments as for quill-pcisp: stdout, stderr and exit status.
@@ -61,20 +72,23 @@ run_tool() {
   echo $? > "/results/tool$n.status"
 }
 
-# Gives a product that restarted after the tool's last command the time to come back: until
+# Gives each product that restarted after the tool's last command the time to come back: until
 # it is on the bus again and the host has attached all N disks.
 settle() {
-  i=0
-  while ! grep -v -e '^command ' -e '^status ' /results/product.log | tail -n 1 | grep -q '^on the bus as' &&
-    [ $i -lt 50 ]; do
-    usleep 100000
-    i=$((i + 1))
+  for log in /results/product.log /results/product2.log; do
+    [ -f "$log" ] || continue
+    i=0
+    while ! grep -v -e '^command ' -e '^status ' "$log" | tail -n 1 | grep -q '^on the bus as' &&
+      [ $i -lt 50 ]; do
+      usleep 100000
+      i=$((i + 1))
+    done
   done
   wait_disks "$1"
 }
 
 stop_devices() {
-  for pid in $PRODUCT_PID $FOREIGN_PID; do
+  for pid in $PRODUCT_PID $PRODUCT2_PID $FOREIGN_PID; do
     kill -TERM "$pid"
     wait "$pid"
   done

@@ -35,12 +35,18 @@ machine_find
 row=$(grep -v '^#' "$here/scenarios.txt" | awk -F'|' -v n="$name" '{ f = $1; gsub(/^ +| +$/, "", f) } f == n')
 [ -n "$row" ] || { echo "FAILED: no scenario '$name' in scenarios.txt"; exit 1; }
 field() { echo "$row" | awk -F'|' -v i="$1" '{ f = $i; gsub(/^ +| +$/, "", f); print f }'; }
-product_options=$(field 2)
+# A row with several products lists them, and what each ends with, separated by " + ": the
+# first product on the first controller, the second on the second, so each on a USB port of
+# its own (1-1, 2-1).
+list() { field "$1" | awk '{ n = split($0, p, / \+ /); for (i = 1; i <= n; i++) print p[i] }'; }
+mapfile -t products < <(list 2)
 read -r -a statuses <<< "$(field 3)"
-want_location=$(field 4)
-want_ef64=$(field 5)
-want_ef32=$(field 6)
+mapfile -t want_locations < <(list 4)
+mapfile -t want_ef64s < <(list 5)
+mapfile -t want_ef32s < <(list 6)
 checks=" $(field 7) "
+tool_options="--headless --update"
+[[ $checks == *" ports "* ]] && tool_options="--headless --all --update"
 
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
@@ -75,17 +81,18 @@ out=$work/$name
 rm -rf "$out"
 mkdir -p "$out/root"
 {
-  disks=1
+  disks=${#products[@]}
   if [[ $checks == *" foreign "* ]]; then
     echo "start_foreign"
-    disks=2
+    disks=$((disks + 1))
   fi
-  echo "start_product --restart-delay-ms $((3 * tick_ms)) $product_options"
+  echo "start_product --restart-delay-ms $((3 * tick_ms)) ${products[0]}"
+  [ ${#products[@]} -gt 1 ] && echo "start_product2 --restart-delay-ms $((3 * tick_ms)) ${products[1]}"
   # The tool starts with the product attached, as with --simulate.
   echo "wait_disks $disks"
   for i in "${!statuses[@]}"; do
     [ "$i" -gt 0 ] && echo "replug_product"
-    echo "run_tool $((i + 1)) --headless --update --tick-ms $tick_ms"
+    echo "run_tool $((i + 1)) $tool_options --tick-ms $tick_ms"
   done
   echo "settle $disks"
   echo "stop_devices"
@@ -121,16 +128,43 @@ for i in "${!statuses[@]}"; do
   got=$(cat "$out/tool$n.status" 2> /dev/null)
   [ "$got" = "${statuses[$i]}" ] || fail "run $n of the tool exited with '$got', expected ${statuses[$i]}"
 done
-state_line() { grep "^$1: " "$out/product.state" 2> /dev/null | cut -d' ' -f2-; }
-[ "$(state_line location)" = "$want_location" ] ||
-  fail "the product runs its '$(state_line location)', expected '$want_location'"
-[ "$(state_line EF64)" = "$want_ef64" ] || fail "EF64 holds '$(state_line EF64)', expected '$want_ef64'"
-[ "$(state_line EF32_0)" = "$want_ef32" ] || fail "EF32_0 holds '$(state_line EF32_0)', expected '$want_ef32'"
+# Product N's files: product.* for the first, product2.* for the second; its USB port.
+product_file() { [ "$1" = 1 ] && echo "product.$2" || echo "product$1.$2"; }
+port_of() { echo "$1-1"; }
+for i in "${!products[@]}"; do
+  n=$((i + 1))
+  state=$(product_file $n state)
+  what="the product"
+  [ ${#products[@]} -gt 1 ] && what="product $n"
+  state_line() { grep "^$1: " "$out/$state" 2> /dev/null | cut -d' ' -f2-; }
+  [ "$(state_line location)" = "${want_locations[$i]}" ] ||
+    fail "$what runs its '$(state_line location)', expected '${want_locations[$i]}'"
+  [ "$(state_line EF64)" = "${want_ef64s[$i]}" ] ||
+    fail "$what: EF64 holds '$(state_line EF64)', expected '${want_ef64s[$i]}'"
+  [ "$(state_line EF32_0)" = "${want_ef32s[$i]}" ] ||
+    fail "$what: EF32_0 holds '$(state_line EF32_0)', expected '${want_ef32s[$i]}'"
+done
 
-if [[ $checks == *" same-log "* ]]; then
+# With several products, each port's lines of the first run, without their prefix, are what
+# that port's dialog logged.
+port_log() {
+  if [[ $checks == *" ports "* ]]; then
+    local prefix
+    prefix="[$(port_of "$1")] "
+    awk -v p="$prefix" 'index($0, p) == 1 { print substr($0, length(p) + 1) }' "$out/tool1.out"
+  else
+    cat "$out/tool1.out"
+  fi
+}
+
+for i in "${!products[@]}"; do
+  [[ $checks == *" same-log "* ]] || break
+  n=$((i + 1))
+  product_options=${products[$i]}
   read -r -a faults <<< "$(echo "$product_options" | grep -o -- '--fault [^ ]*' | tr '\n' ' ')"
   scenario=$(echo "$product_options" | grep -o -- '--scenario [^ ]*' | cut -d' ' -f2)
-  "$tool" --headless --update --tick-ms "$tick_ms" --simulate "$scenario" "${faults[@]}" > "$out/simulated.out" 2> /dev/null
+  "$tool" --headless --update --tick-ms "$tick_ms" --simulate "$scenario" "${faults[@]}" > "$out/simulated$n.out" 2> /dev/null
+  port_log $n > "$out/kernel$n.out"
   # One kind of line depends on timing: while the product is away restarting, the poller looks
   # for it every 11 ticks and logs "USB device not found!" each time. Through the real kernel
   # the product is away for its restart delay plus the time the host takes to enumerate it and
@@ -142,11 +176,13 @@ if [[ $checks == *" same-log "* ]]; then
       $0 == "USB device not found!" && last == $0 { next }
       { print; last = $0 }' "$1"
   }
-  if ! diff <(normalize "$out/simulated.out") <(normalize "$out/tool1.out") > "$out/log.diff"; then
-    fail "the log differs from the simulated run's (< simulated, > kernel):"
-    cat "$out/log.diff"
+  if ! diff <(normalize "$out/simulated$n.out") <(normalize "$out/kernel$n.out") > "$out/log$n.diff"; then
+    what="the log"
+    [ ${#products[@]} -gt 1 ] && what="the log of port $(port_of $n)"
+    fail "$what differs from the simulated run's (< simulated, > kernel):"
+    cat "$out/log$n.diff"
   fi
-fi
+done
 if [[ $checks == *" rejected "* ]]; then
   grep -q '>0x2<' "$out/tool1.out" || fail "no '>0x2<' line for the rejected command"
   awk '/>0x2</ { seen = 1 } seen && /PASS/ { exit 1 }' "$out/tool1.out" || fail "a PASS after the rejected command"
@@ -160,8 +196,31 @@ if [[ $checks == *" foreign "* ]]; then
   grep -qx 'vendor commands: 0' "$out/foreign.state" || fail "the foreign disk received vendor commands"
 fi
 
+if [[ $checks == *" ports "* ]]; then
+  ports=()
+  for i in "${!products[@]}"; do ports+=("$(port_of $((i + 1)))"); done
+  # Every line before the summary carries the port of one of the products; the summary comes
+  # last, with one row per port.
+  stray=$(awk -v ports="${ports[*]}" '
+    BEGIN { n = split(ports, p, " ") }
+    $0 == "== summary" { summary = 1; next }
+    summary { if ($0 !~ /^==  /) print; next }
+    { for (i = 1; i <= n; i++) if (index($0, "[" p[i] "] ") == 1) next; print }' "$out/tool1.out")
+  [ -z "$stray" ] || fail "lines without the port of a product: $(echo "$stray" | head -n 3)"
+  grep -qx '== summary' "$out/tool1.out" || fail "no summary"
+  rows=$(awk '$0 == "== summary" { s = 1; getline; next } s' "$out/tool1.out")
+  [ "$(echo "$rows" | grep -c .)" = ${#ports[@]} ] ||
+    fail "the summary has $(echo "$rows" | grep -c .) rows, expected one per port (${ports[*]})"
+  for port in "${ports[@]}"; do
+    grep -q "^\[$port\] " "$out/tool1.out" || fail "no line for port $port"
+    [ "$(echo "$rows" | awk -v p="$port" '$2 == p' | grep -c .)" = 1 ] || fail "not one summary row for port $port"
+    echo "$rows" | awk -v p="$port" '$2 == p' | grep -Eq '  (complete|already updated) +[0-9.]+ s$' ||
+      fail "port $port did not end complete or already updated: $(echo "$rows" | awk -v p="$port" '$2 == p')"
+  done
+fi
+
 if [ $failed = 1 ]; then
-  for file in tool1.out tool1.err tool2.out tool2.err product.log product.state foreign.log foreign.state guest.err; do show $file; done
+  for file in tool1.out tool1.err tool2.out tool2.err product.log product.state product2.log product2.state foreign.log foreign.state guest.err; do show $file; done
   exit 1
 fi
 echo "PASSED: $name"
