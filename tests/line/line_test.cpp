@@ -15,6 +15,7 @@
 #include "frontend/line_run.h"
 #include "frontend/options.h"
 #include "sim/simulated_device_system.h"
+#include "support/parsed_options.h"
 
 namespace {
 
@@ -30,14 +31,8 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-frontend::Options Parse(std::vector<std::string> args) {
-    args.insert(args.begin(), "quill-pcisp");
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    auto parsed = frontend::ParseOptions(static_cast<int>(argv.size()), argv.data(), out, err);
-    EXPECT_TRUE(std::holds_alternative<frontend::Options>(parsed)) << err.str();
-    return std::get<frontend::Options>(parsed);
+frontend::Options Parse(const std::vector<std::string>& args) {
+    return testing_support::ParsedOptions(args);
 }
 
 // A short tick keeps the real-time runs brief.

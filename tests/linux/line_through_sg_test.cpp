@@ -27,6 +27,7 @@
 #include "platform/scheduler.h"
 #include "sim/scenario.h"
 #include "sim/simulated_device_system.h"
+#include "support/parsed_options.h"
 
 namespace linux_testing {
 namespace {
@@ -87,14 +88,8 @@ class EventFd {
     int fd_;
 };
 
-frontend::Options Parse(std::vector<std::string> args) {
-    args.insert(args.begin(), "quill-pcisp");
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    auto parsed = frontend::ParseOptions(static_cast<int>(argv.size()), argv.data(), out, err);
-    EXPECT_TRUE(std::holds_alternative<frontend::Options>(parsed)) << err.str();
-    return std::get<frontend::Options>(parsed);
+frontend::Options Parse(const std::vector<std::string>& args) {
+    return testing_support::ParsedOptions(args);
 }
 
 std::vector<std::string> PortLines(const std::string& text, const std::string& port) {
