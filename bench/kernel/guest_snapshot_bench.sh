@@ -4,19 +4,8 @@
 # no medium), and for each layout measures the backend's snapshot of them with
 # quill_sysfs_bench, once timed and once traced by strace. Sends the result files over the
 # console between markers, then powers the machine off.
-/bin/busybox --install -s /bin
-export PATH=/bin
-mount -t proc proc /proc
-mount -t sysfs sys /sys
-mount -t devtmpfs dev /dev
-mkdir -p /tmp /run /results
-echo "@@@ up"
-
-while read -r module options; do
-  # shellcheck disable=SC2086
-  insmod "/lib/modules/$module.ko" $options || echo "insmod $module failed" >> /results/guest.err
-done < /lib/modules/order
-mount -t configfs none /sys/kernel/config
+. /lib/guest_lib.sh
+guest_up
 gadgets=/sys/kernel/config/usb_gadget
 controllers=$(ls /sys/class/udc | wc -l)
 echo "$controllers" > /results/controllers
@@ -137,11 +126,4 @@ while kill -0 $run 2> /dev/null; do
   i=$((i + 1))
 done
 
-dmesg > /results/dmesg
-for file in /results/*; do
-  echo "@@@ begin ${file#/results/}"
-  base64 "$file"
-  echo "@@@ end"
-done
-echo "@@@ done"
-poweroff -f
+guest_send_results

@@ -106,17 +106,7 @@ if [ $accel = tcg ]; then
   qemu_status=$?
 fi
 seconds=$(($(date +%s) - started))
-if [ $qemu_status = 124 ] || [ $qemu_status = 137 ]; then
-  echo "FAILED: the machine did not finish within $boot_timeout s ($accel); console:"
-  tail -n 40 "$out/console.log"
-  exit 1
-fi
-machine_results "$out/console.log" "$out" || {
-  echo "FAILED: the machine stopped without its results (QEMU status $qemu_status); console:"
-  tail -n 40 "$out/console.log"
-  cat "$out/qemu.log"
-  exit 1
-}
+machine_collect "$out" $qemu_status "$boot_timeout s ($accel)" || exit 1
 
 # The same calls on this machine's own sysfs, natively.
 "$bench" --calls-only --benchmark_min_time=0.5 --benchmark_repetitions=5 \

@@ -2,18 +2,8 @@
 # The first process of the test machine: sets up the USB host and device sides of the
 # kernel, runs the scenario in /scenario.sh and sends every result file over the console
 # between markers, then powers the machine off.
-/bin/busybox --install -s /bin
-export PATH=/bin
-mount -t proc proc /proc
-mount -t sysfs sys /sys
-mount -t devtmpfs dev /dev
-mkdir -p /tmp /run /results
-
-while read -r module options; do
-  # shellcheck disable=SC2086
-  insmod "/lib/modules/$module.ko" $options || echo "insmod $module failed" >> /results/guest.err
-done < /lib/modules/order
-mount -t configfs none /sys/kernel/config
+. /lib/guest_lib.sh
+guest_up
 
 PRODUCT_PID=
 PRODUCT2_PID=
@@ -113,11 +103,4 @@ while kill -0 $scenario 2> /dev/null; do
   i=$((i + 1))
 done
 
-dmesg > /results/dmesg
-for file in /results/*; do
-  echo "@@@ begin ${file#/results/}"
-  base64 "$file"
-  echo "@@@ end"
-done
-echo "@@@ done"
-poweroff -f
+guest_send_results

@@ -19,7 +19,8 @@ machine_find() {
 }
 
 # machine_initramfs OUT INIT PROGRAM... < MODULES
-# Writes the machine's file system to OUT (a newc cpio): busybox, INIT as /init, each PROGRAM
+# Writes the machine's file system to OUT (a newc cpio): busybox, INIT as /init (with
+# guest_lib.sh, which it sources, as /lib/guest_lib.sh), each PROGRAM
 # stripped as /bin/NAME with the libraries it loads, and the modules read from stdin, one
 # "module options" line each in load order, into /lib/modules with their list in
 # /lib/modules/order. Nothing is done when OUT is newer than its inputs and was made with the
@@ -33,7 +34,9 @@ machine_initramfs() {
   local stale=0 input
   [ -f "$out" ] || stale=1
   [ "$list" = "$(cat "$out.modules" 2> /dev/null)" ] || stale=1
-  for input in "$init" "${programs[@]}" "$busybox" "$vmlinuz" "${BASH_SOURCE[0]}"; do
+  local guest_lib
+  guest_lib=$(dirname "${BASH_SOURCE[0]}")/guest_lib.sh
+  for input in "$init" "$guest_lib" "${programs[@]}" "$busybox" "$vmlinuz" "${BASH_SOURCE[0]}"; do
     [ "$input" -nt "$out" ] && stale=1
   done
   [ $stale = 1 ] || return 0
@@ -42,6 +45,7 @@ machine_initramfs() {
   mkdir -p "$root"/{bin,lib/modules,proc,sys,dev,tmp}
   cp "$busybox" "$root/bin/busybox"
   cp "$init" "$root/init"
+  cp "$guest_lib" "$root/lib/guest_lib.sh"
   local program
   for program in "${programs[@]}"; do
     # Without their debugging sections the programs unpack faster in the machine.
@@ -65,6 +69,25 @@ machine_initramfs() {
   (cd "$root" && find . | "$busybox" cpio -o -H newc 2> /dev/null) > "$out.tmp" && mv "$out.tmp" "$out"
   echo "$list" > "$out.modules"
   rm -rf "$root"
+}
+
+# machine_collect DIR QEMU_STATUS LIMIT
+# After a boot whose console went to DIR/console.log and QEMU's own output to DIR/qemu.log:
+# the result files into DIR, or a FAILED line with the console's end and status 1 when the
+# machine ran out of time (LIMIT says which) or stopped without its results.
+machine_collect() {
+  local out=$1 status=$2 limit=$3
+  if [ "$status" = 124 ] || [ "$status" = 137 ]; then
+    echo "FAILED: the machine did not finish within $limit; console:"
+    tail -n 40 "$out/console.log"
+    return 1
+  fi
+  machine_results "$out/console.log" "$out" || {
+    echo "FAILED: the machine stopped without its results (QEMU status $status); console:"
+    tail -n 40 "$out/console.log"
+    cat "$out/qemu.log"
+    return 1
+  }
 }
 
 # machine_results CONSOLE_LOG DIR

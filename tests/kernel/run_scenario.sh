@@ -109,17 +109,7 @@ qemu_status=$?
 seconds=$(($(date +%s) - started))
 rm -f "$out/initramfs.cpio" "$out/scenario.cpio"
 echo "boot: $seconds s"
-if [ $qemu_status = 124 ] || [ $qemu_status = 137 ]; then
-  echo "FAILED: the machine did not finish within $boot_timeout s; console:"
-  tail -n 40 "$out/console.log"
-  exit 1
-fi
-machine_results "$out/console.log" "$out" || {
-  echo "FAILED: the machine stopped without its results (QEMU status $qemu_status); console:"
-  tail -n 40 "$out/console.log"
-  cat "$out/qemu.log"
-  exit 1
-}
+machine_collect "$out" $qemu_status "$boot_timeout s" || exit 1
 
 failed=0
 show() { [ -f "$out/$1" ] && { echo "--- $1"; cat "$out/$1"; }; }
