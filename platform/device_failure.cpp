@@ -1,0 +1,27 @@
+#include "platform/device_failure.h"
+
+namespace platform {
+
+const char* FailureKindName(FailureKind kind) {
+    switch (kind) {
+        case FailureKind::Permission:
+            return "permission";
+        case FailureKind::Busy:
+            return "busy";
+        case FailureKind::Gone:
+            return "gone";
+        case FailureKind::TakenOver:
+            return "taken-over";
+        case FailureKind::Transport:
+            return "transport";
+        case FailureKind::TimeOut:
+            return "time-out";
+        case FailureKind::Interrupted:
+            return "interrupted";
+        case FailureKind::Other:
+            break;
+    }
+    return "other";
+}
+
+}  // namespace platform
