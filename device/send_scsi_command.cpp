@@ -22,6 +22,7 @@ bool SendSCSICommand(CQuillPCISPDlg& dlg, platform::DeviceHandle& device, const 
         return false;
     }
     for (int attempt = 1; attempt <= 3; ++attempt) {
+        request.failure.reset();
         bool completed = device.passThrough(request);
         bool complete = direction != SCSI_IOCTL_DATA_IN || transferLength == 0 ||
                         shortDataIn == ShortDataIn::Accepted ||
@@ -30,6 +31,9 @@ bool SendSCSICommand(CQuillPCISPDlg& dlg, platform::DeviceHandle& device, const 
         char line[48];
         std::snprintf(line, sizeof line, "SendSCSICommand FAIL : >0x%x<", request.scsiStatus);
         dlg.LogAppend(line);
+        // A request that timed out may still be running in the device: sent again, a program
+        // or an erase would be carried out twice.
+        if (!completed && request.failure == platform::FailureKind::TimeOut) break;
     }
     return false;
 }

@@ -1,7 +1,10 @@
 #include "sim/simulated_device_system.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
+
+#include "platform/stop_signals.h"
 
 namespace sim {
 
@@ -31,7 +34,14 @@ class Snapshot final : public platform::DiskInterfaceSet {
     std::vector<DiskEntry> entries_;
 };
 
+void writeToStandardError(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 }  // namespace
+
+SimulatedDeviceSystem::SimulatedDeviceSystem(Diagnostics diagnostics)
+    : diagnostics_(diagnostics ? std::move(diagnostics) : writeToStandardError) {}
 
 // An open simulated disk; closing it releases the exclusive open.
 class SimulatedDeviceSystem::Connection final : public platform::DeviceConnection {
@@ -44,12 +54,24 @@ class SimulatedDeviceSystem::Connection final : public platform::DeviceConnectio
     }
 
     bool passThrough(platform::PassThroughRequest& request) override {
+        request.failure.reset();
+        platform::RequestGate gate;
+        if (int signal = gate.stopSignal()) {
+            request.failure = platform::FailureKind::Interrupted;
+            if (!stopReported_)
+                system_.diagnostics_(platform::describeStoppedRequest(path_, signal));
+            stopReported_ = true;
+            return false;
+        }
         std::shared_ptr<RequestTarget> target;
         {
             std::lock_guard lock(system_.mutex_);
             const Slot* slot = system_.findSlot(path_);
             // A disk that left the bus, even if it came back since, is gone for this handle.
-            if (slot == nullptr || slot->generation != generation_) return false;
+            if (slot == nullptr || slot->generation != generation_) {
+                request.failure = platform::FailureKind::Gone;
+                return false;
+            }
             ++system_.requests_[path_];
             target = slot->entry.target;
         }
@@ -61,6 +83,7 @@ class SimulatedDeviceSystem::Connection final : public platform::DeviceConnectio
     SimulatedDeviceSystem& system_;
     std::string path_;
     std::uint64_t generation_;
+    bool stopReported_ = false;
 };
 
 void SimulatedDeviceSystem::attach(DiskEntry entry, bool announce) {

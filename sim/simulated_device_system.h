@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,8 +40,16 @@ struct DiskEntry {
 // showed (another parent identifier). Paths no listing showed open as they are.
 // Safe to use from several threads: the listener is called on the thread that attached or
 // detached the disk, with no lock held, and requests reach their target outside the lock.
+//
+// A stop (platform::stopSignalReceived) is honoured as on real hardware: signals are held back,
+// then the stop is read, and a request after a stop is not sent; the first one refused on each
+// open disk says so in one line to `diagnostics` (standard error unless given).
 class SimulatedDeviceSystem final : public platform::DeviceSystem {
   public:
+    using Diagnostics = std::function<void(const std::string& line)>;
+
+    explicit SimulatedDeviceSystem(Diagnostics diagnostics = {});
+
     // Attaches a disk at the end of the enumeration order; announces an arrival. A path names
     // one disk: attaching a second disk with the path of one still attached is a mistake in
     // the set-up and throws std::invalid_argument.
@@ -92,6 +101,7 @@ class SimulatedDeviceSystem final : public platform::DeviceSystem {
     // Path -> parent identifier, as the last listing showed them.
     std::map<std::string, std::optional<std::string>> listed_;
     Listener listener_;
+    Diagnostics diagnostics_;
 };
 
 }  // namespace sim

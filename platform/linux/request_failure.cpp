@@ -1,10 +1,10 @@
 #include "platform/linux/request_failure.h"
 
-#include <signal.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/stop_signals.h"
 
 namespace platform::linux_backend {
 
@@ -55,17 +55,6 @@ std::string hostReason(unsigned status) {
     }
 }
 
-std::string signalName(int signal) {
-    switch (signal) {
-        case SIGINT:
-            return "SIGINT";
-        case SIGTERM:
-            return "SIGTERM";
-        default:
-            return "signal " + std::to_string(signal);
-    }
-}
-
 }  // namespace
 
 std::string describeFailedCall(const std::string& path, int error) {
@@ -106,7 +95,39 @@ std::string describeTransportStatus(const std::string& path, unsigned hostStatus
 }
 
 std::string describeStopped(const std::string& path, int signal) {
-    return line(path, "interrupted (" + signalName(signal) + "): request not sent");
+    return describeStoppedRequest(path, signal);
+}
+
+FailureKind failedCallKind(int error) {
+    switch (error) {
+        case ENODEV:
+        case ENXIO:
+        case ENOENT:
+            return FailureKind::Gone;
+        case EACCES:
+        case EPERM:
+            return FailureKind::Permission;
+        case ETIMEDOUT:
+            return FailureKind::TimeOut;
+        default:
+            return FailureKind::Other;
+    }
+}
+
+FailureKind transportStatusKind(unsigned hostStatus, unsigned driverStatus) {
+    switch (hostStatus) {
+        case 0:
+            break;
+        case kDidTimeOut:
+            return FailureKind::TimeOut;
+        case kDidNoConnect:
+        case kDidBadTarget:
+            return FailureKind::Gone;
+        default:
+            return FailureKind::Transport;
+    }
+    unsigned driver = driverStatus & kDriverStatusMask & ~kDriverSense;
+    return driver == kDriverTimeout ? FailureKind::TimeOut : FailureKind::Transport;
 }
 
 std::string describeAfterInterruptedRequest(const std::string& path) {

@@ -32,6 +32,7 @@ bool SgConnection::fail(const std::string& line) {
 }
 
 bool SgConnection::passThrough(PassThroughRequest& request) {
+    request.failure.reset();
     request.scsiStatus = 0;
     request.bytesTransferred = 0;
     request.sense.fill(0);
@@ -53,22 +54,31 @@ bool SgConnection::passThrough(PassThroughRequest& request) {
     header.sbp = request.sense.data();
     header.timeout = timeoutMs(request.timeOutValue);
 
-    if (int signal = stopSignalReceived()) return fail(describeStopped(path_, signal));
-    if (interrupted_) return fail(describeAfterInterruptedRequest(path_));
     int result;
     int error;
     {
-        SignalsHeld held;
+        RequestGate gate;
+        if (int signal = gate.stopSignal()) {
+            request.failure = FailureKind::Interrupted;
+            // Said once: the attempts after it are refused in silence.
+            if (stopReported_) return false;
+            stopReported_ = true;
+            return fail(describeStopped(path_, signal));
+        }
+        if (interrupted_) return fail(describeAfterInterruptedRequest(path_));
         result = ::ioctl(fd_.get(), SG_IO, &header);
         error = errno;
     }
     if (result < 0) {
         // An interrupted SG_IO leaves its request with the kernel, which may still send it.
         if (error == EINTR) interrupted_ = true;
+        request.failure = failedCallKind(error);
         return fail(describeFailedCall(path_, error));
     }
-    if (!readCompletedRequest(header, request))
+    if (!readCompletedRequest(header, request)) {
+        request.failure = transportStatusKind(header.host_status, header.driver_status);
         return fail(describeTransportStatus(path_, header.host_status, header.driver_status));
+    }
     return true;
 }
 

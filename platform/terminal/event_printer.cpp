@@ -1,6 +1,7 @@
 #include "platform/terminal/event_printer.h"
 
 #include "platform/headless/headless_window_system.h"
+#include "platform/stop_signals.h"
 #include "res/resource.h"
 #include "res/templates.h"
 
@@ -68,6 +69,10 @@ void EventPrinter::enabledChanged(int id, bool enabled) {
 
 void EventPrinter::messageBox(const std::string& text) {
     out_ << "== message: " << Escape(text) << '\n' << std::flush;
+}
+
+void EventPrinter::interrupted(int signal) {
+    out_ << "== interrupted: " << stopSignalName(signal) << '\n' << std::flush;
 }
 
 }  // namespace platform::terminal

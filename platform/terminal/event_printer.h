@@ -26,6 +26,9 @@ class EventPrinter final : public headless::Observer {
     void enabledChanged(int id, bool enabled) override;
     void messageBox(const std::string& text) override;
 
+    // The user's signal cut the run short: "== interrupted: SIGINT".
+    void interrupted(int signal);
+
     // CR and LF written as the two characters \r and \n, so an event stays on one line.
     static std::string Escape(const std::string& text);
 

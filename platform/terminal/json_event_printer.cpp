@@ -4,6 +4,7 @@
 
 #include "platform/headless/headless_window_system.h"
 #include "platform/log_text.h"
+#include "platform/stop_signals.h"
 #include "platform/terminal/json_line.h"
 #include "res/resource.h"
 #include "res/templates.h"
@@ -89,6 +90,12 @@ void JsonEventPrinter::request(std::span<const std::uint8_t> cdb, bool dataIn,
     event["cdb"] = hex;
     event["dir"] = dataIn ? "in" : "out";
     event["len"] = length;
+    Print(out_, event);
+}
+
+void JsonEventPrinter::interrupted(int signal) {
+    auto event = named("interrupted");
+    event["signal"] = stopSignalName(signal);
     Print(out_, event);
 }
 

@@ -35,6 +35,8 @@ class JsonEventPrinter final : public headless::Observer {
 
     // A request as it reached the product: its CDB bytes, direction and transfer length.
     void request(std::span<const std::uint8_t> cdb, bool dataIn, std::uint32_t length);
+    // The user's signal cut the run short: {"event":"interrupted","signal":"SIGINT"}.
+    void interrupted(int signal);
     // How the run ended: the exit status and its name.
     void outcome(int status, std::string_view name);
 

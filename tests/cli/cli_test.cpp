@@ -201,6 +201,9 @@ TEST(Cli, BadCommandLinesExit64WithAReasonAndTheUsage) {
           "--headless --simulate ota --fault CHECKSUM_EF64_MAIN:melt",
           "--headless --simulate ota --fault CHECKSUM_EF64_MAIN:short:x", "--headless --trace",
           "--headless --simulate-state /tmp/x.state",
+          // A state file path must name a file.
+          "--headless --simulate ota --simulate-state ''",
+          "--headless --simulate ota --simulate-state /tmp/",
           "--headless --simulate ota --fault READ_FW_INFO@0:unplug",
           // Near misses of the help and version options are mistakes too, never a success.
           "-headless", "-help", "-hx", "-H", "-", "help", "--hel", "--help=1", "--help --bogus",

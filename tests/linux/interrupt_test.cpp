@@ -140,8 +140,12 @@ TEST_P(InterruptedTerminalUpdate, EndsBetweenRequestsWithTheDeviceClosed) {
     EXPECT_EQ(erases, 1);
     EXPECT_EQ(afterErase, 0);
     EXPECT_NE(out.str().find("Updat FW.... FAIL !!"), std::string::npos) << out.str();
-    ASSERT_FALSE(harness.diagnostics.empty());
-    for (const std::string& line : harness.diagnostics) EXPECT_EQ(line, interruptedLine(signal));
+    // Said once on the terminal, however many attempts were refused; the output ends by
+    // saying the run was interrupted.
+    EXPECT_EQ(harness.diagnostics, std::vector<std::string>{interruptedLine(signal)});
+    std::string last = out.str().substr(out.str().rfind('\n', out.str().size() - 2) + 1);
+    EXPECT_EQ(last,
+              std::string("== interrupted: ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + "\n");
     ASSERT_FALSE(fds.empty());
     for (int fd : fds) EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "descriptor " << fd << " open";
 }
