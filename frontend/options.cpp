@@ -27,8 +27,9 @@ constexpr const char* kJsonEvents =
     "With --json every line is one JSON object: \"v\" (1) and \"event\", one of log, banner,\n"
     "message (\"text\"), progress (\"pos\", \"high\"), button (\"enabled\"), log_cleared,\n"
     "trace (\"cdb\", \"dir\", \"len\"), product (\"node\", \"location\", \"vid\", \"pid\",\n"
-    "\"serial\"), and last outcome (\"status\", \"outcome\"). Bytes that are not UTF-8 read as\n"
-    "U+FFFD, with the exact bytes in hex in the field's \"_bytes\" twin (\"text_bytes\").\n"
+    "\"serial\"), interrupted (\"signal\"), and last outcome (\"status\", \"outcome\"). Bytes\n"
+    "that are not UTF-8 read as U+FFFD, with the exact bytes in hex in the field's \"_bytes\"\n"
+    "twin (\"text_bytes\").\n"
     "With --all each port's objects carry \"port\"; a summary object per port (\"port\",\n"
     "\"serial\", \"before\", \"after\", \"outcome\", \"status\", \"seconds\") and the line's\n"
     "outcome, without \"port\", come last.\n";

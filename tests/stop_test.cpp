@@ -44,6 +44,7 @@ TEST(SimulatedStop, RefusesEveryRequestAfterAStopAndSaysSoOnce) {
     auto made = sim::makeScenario("ota", bus, scheduler, error);
     ASSERT_TRUE(made && *made) << error;
     sim::Product& product = **made;
+    product.trace().keep(sim::RequestTrace::Keep::Requests);
     platform::DeviceHandle handle = bus.open(product.options().diskPath);
     ASSERT_TRUE(handle.valid());
     std::uint8_t reply[64] = {};

@@ -135,6 +135,21 @@ class Child {
             buffer_.append(chunk, static_cast<std::size_t>(n));
         }
     }
+    // The whole lines the tool has written so far, without waiting for more.
+    std::vector<std::string> linesWritten() {
+        int flags = ::fcntl(fd_, F_GETFL);
+        ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+        char chunk[512];
+        for (ssize_t n; (n = ::read(fd_, chunk, sizeof chunk)) > 0;)
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+        ::fcntl(fd_, F_SETFL, flags);
+        std::vector<std::string> lines;
+        for (std::size_t end; (end = buffer_.find('\n')) != std::string::npos;) {
+            lines.push_back(buffer_.substr(0, end));
+            buffer_.erase(0, end + 1);
+        }
+        return lines;
+    }
     void closePipe() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
@@ -226,7 +241,7 @@ TEST_F(EndingsTest, AStopAtAnyPointOfAnUpdateSendsNothingMoreAndIsRecoveredFrom)
     std::mt19937 random(24);
     struct Figures {
         int runs = 0, interrupted = 0, completed = 0, recovered = 0, stopLines = 0;
-        int tracedAfterKill = 0, maxTracedAfterKill = 0, afterStopLine = 0;
+        int tracedAfterKill = 0, maxTracedAfterKill = 0, afterStopLine = 0, writesAfterKill = 0;
     };
     std::map<int, Figures> figures;
     for (int signal : {SIGINT, SIGTERM}) {
@@ -239,6 +254,8 @@ TEST_F(EndingsTest, AStopAtAnyPointOfAnUpdateSendsNothingMoreAndIsRecoveredFrom)
             Child tool(RealisticUpdate(state), Child::Piped::Err, dir / "out");
             std::string line;
             for (int i = 0; i < traced; ++i) ASSERT_TRUE(tool.readLine(line));
+            // What the tool wrote before the signal is not counted as after it.
+            for (const std::string& written : tool.linesWritten()) traced += IsTrace(written);
             tool.signal(signal);
             int afterKill = 0, stops = 0, afterStop = 0;
             while (tool.readLine(line)) {
@@ -246,6 +263,11 @@ TEST_F(EndingsTest, AStopAtAnyPointOfAnUpdateSendsNothingMoreAndIsRecoveredFrom)
                 if (!IsTrace(line)) continue;
                 ++afterKill;
                 if (stops != 0) ++afterStop;
+                // The writes: programs (29, 2A, 5A, 5B) and erases (52, 53).
+                if (line.rfind("cdb: FF 29", 0) == 0 || line.rfind("cdb: FF 2A", 0) == 0 ||
+                    line.rfind("cdb: FF 52", 0) == 0 || line.rfind("cdb: FF 53", 0) == 0 ||
+                    line.rfind("cdb: FF 5A", 0) == 0 || line.rfind("cdb: FF 5B", 0) == 0)
+                    ++f.writesAfterKill;
             }
             int status = tool.wait();
             auto out = Lines(Slurp(dir / "out"));
@@ -254,13 +276,16 @@ TEST_F(EndingsTest, AStopAtAnyPointOfAnUpdateSendsNothingMoreAndIsRecoveredFrom)
             f.tracedAfterKill += afterKill;
             f.maxTracedAfterKill = std::max(f.maxTracedAfterKill, afterKill);
             f.afterStopLine += afterStop;
+            // A request the signal came during completes; none starts after it.
+            EXPECT_LE(afterKill, 1);
             EXPECT_EQ(afterStop, 0);
             EXPECT_LE(stops, 1);
             if (status == 0) {
-                // The signal came after the last request: the update was complete.
+                // The signal came once the last write was checked: the update had its outcome
+                // (only the final jump, whose answer the update does not wait for, may be
+                // refused).
                 ++f.completed;
-                EXPECT_EQ(stops, 0);
-                EXPECT_EQ(traced + afterKill, 27);
+                EXPECT_GE(traced + afterKill, 26);
             } else {
                 ++f.interrupted;
                 EXPECT_EQ(status, 128 + signal);
@@ -285,8 +310,9 @@ TEST_F(EndingsTest, AStopAtAnyPointOfAnUpdateSendsNothingMoreAndIsRecoveredFrom)
                  << ", interrupted " << f.interrupted << ", completed before the signal "
                  << f.completed << ", recovered by plain runs " << f.recovered << ", stop lines "
                  << f.stopLines << ", requests traced after the kill " << f.tracedAfterKill
-                 << " (at most " << f.maxTracedAfterKill
-                 << " in a run), requests after the stop line " << f.afterStopLine << "\n";
+                 << " (at most " << f.maxTracedAfterKill << " in a run; " << f.writesAfterKill
+                 << " of them erase or program), requests after the stop line " << f.afterStopLine
+                 << "\n";
 }
 
 // A state file path that is not a regular file is refused at once, without being opened: a
