@@ -47,10 +47,7 @@ class Scratch : public ::testing::Test {
         fs::create_directories(dir);
         state = (dir / "product.state").string();
     }
-    void TearDown() override {
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir);
-    }
+    void TearDown() override { fs::remove_all(dir); }
 
     // A run to its end, in the background of nothing: status, stdout, stderr. A run that
     // does not end within 20 s is ended and reads as -1.
@@ -340,22 +337,26 @@ TEST_F(EndingsTest, AStatePathThatIsNoRegularFileIsRefusedAtOnce) {
 // The product is saved in the file's folder at the end of every run: a folder that cannot take
 // a new file is refused before the run, also when the file is already there.
 TEST_F(EndingsTest, AFolderThatCannotTakeTheFileIsRefusedBeforeTheRun) {
+    fs::path folder = dir / "read-only";
+    fs::create_directories(folder);
+    state = (folder / "product.state").string();
     ASSERT_EQ(
         Run("--headless --tick-ms 5 --update --simulate ota --simulate-state " + state).status, 0);
     const std::string before = Slurp(state);
-    fs::permissions(state, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                             fs::perms::group_exec | fs::perms::others_read |
-                             fs::perms::others_exec);
+    const auto readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const auto searchable = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    fs::permissions(state, readable);
+    fs::permissions(folder, readable | searchable);
     // Permissions do not hold back root: the run is then made as nobody.
     std::string prefix =
         ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
     Ran run =
         Run("--headless --tick-ms 5 --update --simulate ota --simulate-state " + state, prefix);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
     EXPECT_EQ(run.status, 64);
     EXPECT_TRUE(run.out.empty()) << run.out;
     EXPECT_EQ(run.err.rfind("quill-pcisp: --simulate-state " + state +
-                                ": cannot create a file in " + dir.string(),
+                                ": cannot create a file in " + folder.string(),
                             0),
               0u)
         << run.err;
