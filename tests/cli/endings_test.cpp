@@ -152,6 +152,14 @@ class Child {
         fd_ = -1;
     }
     void signal(int number) { ::kill(pid_, number); }
+    // Stops the tool where it is (SIGSTOP) and waits until it has stopped; resume() lets it go
+    // on. While it is stopped it writes nothing and sends nothing.
+    void pause() {
+        ::kill(pid_, SIGSTOP);
+        int status = 0;
+        ::waitpid(pid_, &status, WUNTRACED);
+    }
+    void resume() { ::kill(pid_, SIGCONT); }
     // The exit status; -1 when the tool was ended by a signal.
     int wait() {
         int status = 0;
@@ -251,9 +259,12 @@ TEST_F(EndingsTest, AStopAtAnyPointOfAnUpdateSendsNothingMoreAndIsRecoveredFrom)
             Child tool(RealisticUpdate(state), Child::Piped::Err, dir / "out");
             std::string line;
             for (int i = 0; i < traced; ++i) ASSERT_TRUE(tool.readLine(line));
-            // What the tool wrote before the signal is not counted as after it.
+            // The signal reaches the tool while it is held still, so everything it wrote
+            // before is known: every request after this point is one after the signal.
+            tool.pause();
             for (const std::string& written : tool.linesWritten()) traced += IsTrace(written);
             tool.signal(signal);
+            tool.resume();
             int afterKill = 0, stops = 0, afterStop = 0;
             while (tool.readLine(line)) {
                 if (IsStopLine(line)) ++stops;
@@ -273,7 +284,8 @@ TEST_F(EndingsTest, AStopAtAnyPointOfAnUpdateSendsNothingMoreAndIsRecoveredFrom)
             f.tracedAfterKill += afterKill;
             f.maxTracedAfterKill = std::max(f.maxTracedAfterKill, afterKill);
             f.afterStopLine += afterStop;
-            // A request the signal came during completes; none starts after it.
+            // A request the signal came during completes (its trace line may still be on its
+            // way); none starts after it.
             EXPECT_LE(afterKill, 1);
             EXPECT_EQ(afterStop, 0);
             EXPECT_LE(stops, 1);
