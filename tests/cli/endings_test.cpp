@@ -36,8 +36,8 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// A folder of the test's own, removed at its end.
-class Scratch : public ::testing::Test {
+// Each test in a folder of its own, removed at its end.
+class EndingsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
@@ -49,8 +49,8 @@ class Scratch : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // A run to its end, in the background of nothing: status, stdout, stderr. A run that
-    // does not end within 20 s is ended and reads as -1.
+    // A run to its end, with nothing on stdin: its status, stdout and stderr. A run that does
+    // not end within 20 s is ended and reads as -1.
     struct Ran {
         int status = -1;
         std::string out, err;
@@ -189,8 +189,6 @@ bool IsStopLine(const std::string& line) {
     return line.find(": interrupted (SIG") != std::string::npos &&
            line.ends_with("): request not sent");
 }
-
-using EndingsTest = Scratch;
 
 // `quill-pcisp ... | head -3` and its like: the reader of stdout or stderr goes away during
 // the update. The update goes on to its outcome, the product is saved, the status says so.
