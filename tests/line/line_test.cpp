@@ -262,7 +262,7 @@ TEST(LineMode, EachPortOfAMixedLinePrintsTheSingleRunsJsonWithItsPort) {
     // The line's own outcome is the last object, after the summary.
     ASSERT_EQ(rest.size(), 1u);
     EXPECT_EQ(rest[0], (nlohmann::ordered_json{
-                           {"v", 1}, {"event", "outcome"}, {"status", 1}, {"outcome", "failed"}}));
+                           {"v", 2}, {"event", "outcome"}, {"status", 1}, {"outcome", "failed"}}));
     EXPECT_EQ(nlohmann::ordered_json::parse(Lines(line.out).back()), rest[0]);
 }
 
