@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/cdialog.h"
@@ -81,8 +83,15 @@ class CQuillPCISPDlg : public CDialog, public UpdateState {
     bool OnCommand(int controlId) override;
 
   private:
-    // Opens m_szDevicePath the way every exchange with the device does.
+    // Opens m_szDevicePath the way every exchange with the device does: only while the node
+    // still belongs to the device discovery last classified.
     platform::DeviceHandle OpenDevice();
+    platform::DeviceHandle OpenDevice(const platform::ClassifiedDisk& disk);
+
+    // The device the flags describe; none until discovery has classified one.
+    std::optional<platform::ClassifiedDisk> m_ClassifiedDisk;
+    // Keeps other processes off the product from the press until the update has ended.
+    std::unique_ptr<platform::ProductHold> m_UpdateHold;
 };
 
 class CAboutDlg : public CDialog {

@@ -18,6 +18,7 @@ constexpr std::size_t kMaxSerialInLine = 80 - 3 - 1;  // the line holds "SN:" an
 std::uint16_t CQuillPCISPDlg::USBFound() {
     std::uint16_t result = 0;
     m_wDeviceVID = 0;
+    m_ClassifiedDisk.reset();
 
     auto interfaces = GetPlatform().devices.presentDiskInterfaces();
     if (!interfaces) {
@@ -67,7 +68,10 @@ std::uint16_t CQuillPCISPDlg::USBFound() {
         }
         m_szDevicePath = *path;
 
-        platform::DeviceHandle device = OpenDevice();
+        // The open checks the node against this disk; the flags, and what later opens check,
+        // change only once it opened.
+        platform::ClassifiedDisk disk{*parentId, interfaces->port(index)};
+        platform::DeviceHandle device = OpenDevice(disk);
         if (!device.valid()) {
             LogAppend("Open Ostrel USB device failed.");
             continue;
@@ -101,6 +105,7 @@ std::uint16_t CQuillPCISPDlg::USBFound() {
         device.close();
         result = identity->pid;
         m_wDeviceVID = identity->vid;
+        m_ClassifiedDisk = std::move(disk);
     }
     interfaces.reset();
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/device_system.h"
@@ -36,7 +37,8 @@ struct DiskEntry {
 // A device system of simulated disks, each attached and detached at will. Products attach
 // themselves as disks and answer requests; opening is exclusive as on the real platform, and,
 // as there, an open fails when the disk on a listed path is no longer the one the last listing
-// showed (another parent identifier). Paths no listing showed open as they are.
+// showed (another parent identifier), or for openClassified the one classified. Paths no
+// listing showed open as they are.
 // Safe to use from several threads: the listener is called on the thread that attached or
 // detached the disk, with no lock held, and requests reach their target outside the lock.
 class SimulatedDeviceSystem final : public platform::DeviceSystem {
@@ -67,9 +69,18 @@ class SimulatedDeviceSystem final : public platform::DeviceSystem {
     // platform::DeviceSystem
     std::unique_ptr<platform::DiskInterfaceSet> presentDiskInterfaces() override;
     platform::DeviceHandle open(const std::string& path) override;
+    platform::DeviceHandle openClassified(const std::string& path,
+                                          const platform::ClassifiedDisk& disk) override;
     void setListener(Listener listener) override {
         std::lock_guard lock(mutex_);
         listener_ = std::move(listener);
+        changeListener_ = {};
+    }
+    // Each change names its disk: its path, and its identity and port as attached.
+    void setChangeListener(ChangeListener listener) override {
+        std::lock_guard lock(mutex_);
+        changeListener_ = std::move(listener);
+        listener_ = {};
     }
 
   private:
@@ -80,10 +91,15 @@ class SimulatedDeviceSystem final : public platform::DeviceSystem {
     };
 
     const Slot* findSlot(const std::string& path) const;
-    void notify(platform::DeviceEvent event);
+    void notify(platform::DeviceEvent event, const DiskEntry& disk);
+    platform::DeviceHandle openChecked(const std::string& path,
+                                       const std::optional<std::string>* expected);
 
     mutable std::mutex mutex_;
-    std::vector<Slot> slots_;
+    // The attached disks in the order they were attached (by generation), and where each path
+    // is: a request finds its disk without a walk over the whole bus.
+    std::map<std::uint64_t, Slot> slots_;
+    std::unordered_map<std::string, std::uint64_t> generationOf_;
     std::uint64_t nextGeneration_ = 1;
     bool enumerationFails_ = false;
     std::set<std::string> open_;
@@ -92,6 +108,7 @@ class SimulatedDeviceSystem final : public platform::DeviceSystem {
     // Path -> parent identifier, as the last listing showed them.
     std::map<std::string, std::optional<std::string>> listed_;
     Listener listener_;
+    ChangeListener changeListener_;
 };
 
 }  // namespace sim
