@@ -24,9 +24,10 @@ start_product2() {
   PRODUCT2_PID=$!
 }
 
-# A foreign disk on the second controller; returns once it watches its nodes on the host side.
+# A foreign disk, on the second controller or the one given; returns once it watches its
+# nodes on the host side.
 start_foreign() {
-  quill-usb-product --foreign --udc dummy_udc.1 --name foreign \
+  quill-usb-product --foreign --udc "${1:-dummy_udc.1}" --name foreign \
     > /results/foreign.state 2> /results/foreign.log &
   FOREIGN_PID=$!
   i=0
@@ -41,6 +42,24 @@ start_foreign() {
 # the emulated CPU runs slower, and what takes a second on a quiet host has taken three. Each
 # is several times what a loaded run was seen to need; one that is hit writes a "limit:" line to
 # guest.err, which fails the row and says which limit it was.
+
+# Once the product has left the bus for a restart, a foreign disk takes its controller, so its
+# USB port and the node it had; the product cannot come back until stop_foreign.
+take_port_foreign() {
+  i=0
+  while ! grep -q '^left the bus' /results/product.log; do
+    [ $i -ge 600 ] && { echo "limit: the product did not leave the bus within 60 s" >> /results/guest.err; return; }
+    usleep 100000
+    i=$((i + 1))
+  done
+  start_foreign dummy_udc.0
+}
+
+stop_foreign() {
+  kill -TERM "$FOREIGN_PID"
+  wait "$FOREIGN_PID"
+  FOREIGN_PID=
+}
 
 # Waits until the host has attached N disks, each with its sg and block node: 90 s (enumerating
 # a disk took up to 8 s on a loaded host).

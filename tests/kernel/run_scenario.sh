@@ -51,7 +51,8 @@ mapfile -t want_ef64s < <(list 5)
 mapfile -t want_ef32s < <(list 6)
 checks=" $(field 7) "
 tool_options="--headless --update"
-[[ $checks == *" ports "* ]] && tool_options="--headless --all --update"
+[[ $checks == *" ports "* || $checks == *" foreign-takes-port "* ]] &&
+  tool_options="--headless --all --update"
 # An exit status may be given as alternatives, such as 2/3.
 status_ok() { [[ "/$2/" == *"/$1/"* ]]; }
 
@@ -93,11 +94,20 @@ mkdir -p "$out/root"
     echo "start_foreign"
     disks=$((disks + 1))
   fi
-  echo "start_product --restart-delay-ms $((3 * tick_ms)) ${products[0]}"
-  [ ${#products[@]} -gt 1 ] && echo "start_product2 --restart-delay-ms $((3 * tick_ms)) ${products[1]}"
+  # A row may give the product's restart delay itself.
+  restart() { [[ $1 == *--restart-delay-ms* ]] || echo "--restart-delay-ms $((3 * tick_ms)) "; }
+  echo "start_product $(restart "${products[0]}")${products[0]}"
+  [ ${#products[@]} -gt 1 ] && echo "start_product2 $(restart "${products[1]}")${products[1]}"
   # The tool starts with the product attached, as with --simulate.
   echo "wait_disks $disks"
-  if [[ $checks == *" second-copy "* ]]; then
+  if [[ $checks == *" foreign-takes-port "* ]]; then
+    # The product restarts after its first stage; while it is away a foreign disk takes its
+    # port and node, and keeps them until the line has ended.
+    echo "run_tool_started 1 '[1-1] Test...........3' $tool_options --tick-ms $tick_ms"
+    echo "take_port_foreign"
+    echo "wait_tool 1"
+    echo "stop_foreign"
+  elif [[ $checks == *" second-copy "* ]]; then
     # The second copy starts once the first has pressed Update F/W.
     echo "run_tool_started 1 'Button2...' $tool_options --tick-ms $tick_ms"
     echo "run_tool 2 $tool_options --tick-ms $tick_ms"
@@ -204,13 +214,18 @@ if [[ $checks == *" reason "* ]]; then
   grep -Eq '^quill-pcisp: /dev/sg[0-9]+: request failed: (the device is gone|the device is not connected any more|the USB transfer failed|the request was cut short by a reset)' "$out/tool1.err" ||
     fail "the failed run did not say on stderr that the device left during a request"
 fi
+if [[ $checks == *" foreign-takes-port "* ]]; then
+  grep -Eq '^\[1-1\] VID:0525 PID:A4A5$' "$out/tool1.out" ||
+    fail "the line's dialog of port 1-1 never saw the foreign disk there"
+  grep -Eq '^==  1-1 +[^ ]+ .* failed +[0-9.]+ s$' "$out/tool1.out" || fail "port 1-1 did not end failed"
+fi
 if [[ $checks == *" second-copy "* ]]; then
   first=$(cat "$out/tool1.pid" 2> /dev/null)
   grep -q "Updat FW.... Update complete !!" "$out/tool1.out" || fail "the first copy did not complete"
   grep -Eq "^quill-pcisp: /dev/sg[0-9]+: process $first is updating the product on port 1-1; leaving it alone\$" "$out/tool2.err" ||
     fail "the second copy did not say that process $first is updating the product"
 fi
-if [[ $checks == *" foreign "* ]]; then
+if [[ $checks == *" foreign "* || $checks == *" foreign-takes-port "* ]]; then
   grep -qx 'watched nodes: 2' "$out/foreign.state" || fail "the foreign disk's nodes were not watched"
   grep -qx 'opens: 0' "$out/foreign.state" || fail "the foreign disk was opened: $(grep opens "$out/foreign.state")"
   grep -qx 'vendor commands: 0' "$out/foreign.state" || fail "the foreign disk received vendor commands"
