@@ -28,16 +28,28 @@ int HotplugMonitor::fd() const {
 }
 
 void HotplugMonitor::drain(const std::function<void(DeviceEvent)>& report) {
+    drainChanges([&report](DeviceEvent event, const std::string&, const std::string&) {
+        if (report) report(event);
+    });
+}
+
+void HotplugMonitor::drainChanges(const ChangeReport& report) {
     // The monitor's socket does not block: a null device means nothing more is waiting.
     while (UdevDevicePtr device{udev_monitor_receive_device(monitor_.get())}) {
         const char* action = udev_device_get_action(device.get());
         if (action == nullptr || !report) continue;
         std::string_view name(action);
+        DeviceEvent event;
         if (name == "add") {
-            report(DeviceEvent::Arrival);
+            event = DeviceEvent::Arrival;
         } else if (name == "remove") {
-            report(DeviceEvent::Removal);
+            event = DeviceEvent::Removal;
+        } else {
+            continue;
         }
+        const char* node = udev_device_get_devnode(device.get());
+        const char* syspath = udev_device_get_syspath(device.get());
+        report(event, node ? node : "", syspath ? syspath : "");
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/device_system.h"
 #include "platform/linux/udev_handles.h"
@@ -23,6 +24,10 @@ class HotplugMonitor {
     // Reads every event that is waiting and reports adds and removals; other actions are
     // ignored. Never blocks.
     void drain(const std::function<void(DeviceEvent)>& report);
+    // As drain, with the node of each change and its device's path in sysfs (/sys/devices/...).
+    using ChangeReport =
+        std::function<void(DeviceEvent, const std::string& node, const std::string& syspath)>;
+    void drainChanges(const ChangeReport& report);
 
   private:
     explicit HotplugMonitor(UdevMonitorPtr monitor) : monitor_(std::move(monitor)) {}
