@@ -3,6 +3,8 @@
 #include "app/quill_pcisp_app.h"
 #include "frontend/simulation.h"
 #include "platform/qt/display_check.h"
+#include "platform/qt/log_window.h"
+#include "platform/qt/product_details.h"
 #include "platform/qt/qt_runtime.h"
 #include "platform/qt/qt_window_system.h"
 #include "res/embedded_resources.h"
@@ -25,6 +27,8 @@ int RunDesktop(int& argc, char** argv, const Options& options, platform::DeviceS
         windows.addContextAction("Unplug", [product] { product->unplug(); });
         windows.addContextAction("Plug in", [product] { product->plugIn(); });
     }
+    platform::qt::ProductDetails details;
+    platform::qt::LogWindowActions logWindow(windows, details);
     windows.watchDevices(devices);
 
     res::EmbeddedResources resources;

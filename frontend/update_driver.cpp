@@ -18,14 +18,15 @@ constexpr std::string_view kNotSupportedMessage =
 }  // namespace
 
 UpdateDriver::UpdateDriver(platform::headless::HeadlessWindowSystem& windows, std::ostream& err)
-    : windows_(windows), err_(err) {
+    : windows_(windows), err_(err), startTick_(windows.ticks()) {
     windows_.setTickHook([this] { onTick(); });
 }
 
 void UpdateDriver::onTick() {
     auto* window = windows_.mainWindow();
     if (window == nullptr || outcome_) return;
-    if (windows_.ticks() >= kRunLimitTicks) {
+    const std::uint64_t ticks = windows_.ticks() - startTick_;
+    if (ticks >= kRunLimitTicks) {
         err_ << "quill-pcisp: the update has no outcome after " << kRunLimitTicks
              << " ticks; giving up\n"
              << std::flush;
@@ -35,7 +36,7 @@ void UpdateDriver::onTick() {
     if (pressed_) return;
     if (window->isEnabled(IDC_UPDATE_FW)) {
         windows_.enqueueClick(IDC_UPDATE_FW, [this] { pressed_ = true; });
-    } else if (windows_.ticks() >= kNoProductTicks) {
+    } else if (ticks >= kNoProductTicks) {
         finish(UpdateOutcome::NoProduct);
     }
 }

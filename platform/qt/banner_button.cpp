@@ -1,8 +1,16 @@
 #include "platform/qt/banner_button.h"
 
+#include <QAccessible>
 #include <QPainter>
 
+#include "res/templates.h"
+
 namespace platform::qt {
+
+QString bannerWords(int bitmapId) {
+    const std::string_view words = res::bannerText(bitmapId);
+    return QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size()));
+}
 
 BannerButton::BannerButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::NoFocus);
@@ -11,6 +19,12 @@ BannerButton::BannerButton(QWidget* parent) : QAbstractButton(parent) {
 void BannerButton::setPicture(int bitmapId, QPixmap picture) {
     pictureId_ = bitmapId;
     picture_ = std::move(picture);
+    // Assistive technology is told of the new words.
+    const QString words = bannerWords(bitmapId);
+    if (words == accessibleName()) return;
+    setAccessibleName(words);
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void BannerButton::paintEvent(QPaintEvent* /*event*/) {
