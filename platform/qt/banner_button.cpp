@@ -1,6 +1,5 @@
 #include "platform/qt/banner_button.h"
 
-#include <QAccessible>
 #include <QPainter>
 
 #include "res/templates.h"
@@ -19,12 +18,8 @@ BannerButton::BannerButton(QWidget* parent) : QAbstractButton(parent) {
 void BannerButton::setPicture(int bitmapId, QPixmap picture) {
     pictureId_ = bitmapId;
     picture_ = std::move(picture);
-    // Assistive technology is told of the new words.
-    const QString words = bannerWords(bitmapId);
-    if (words == accessibleName()) return;
-    setAccessibleName(words);
-    QAccessibleEvent changed(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&changed);
+    // A new name is sent to assistive technology as a change of name.
+    setAccessibleName(bannerWords(bitmapId));
 }
 
 void BannerButton::paintEvent(QPaintEvent* /*event*/) {
