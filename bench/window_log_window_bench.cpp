@@ -1,8 +1,9 @@
 // The log window open beside the main window: one log append at a given log length, and the
-// memory of both windows at 100,000 lines. The log window shows the dialog's own log text, so
-// an append costs the main log's append and a scroll bar update of the second view, and the
-// lines are kept once. Run LogWindowMemory alone (--benchmark_filter=LogWindowMemory), as
-// WindowLogMemory is: its peak is then its own.
+// memory of both windows at 100,000 lines. The log window shows the dialog's own log text: the
+// lines are kept once, and an append costs the main log's append and a signal; the log window
+// catches up (its scroll bar, a repaint) once per pass of the event loop, whatever the number of
+// lines that came meanwhile, as the main window repaints once. Run LogWindowMemory alone
+// (--benchmark_filter=LogWindowMemory), as WindowLogMemory is: its peak is then its own.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>

@@ -18,8 +18,10 @@ BannerButton::BannerButton(QWidget* parent) : QAbstractButton(parent) {
 void BannerButton::setPicture(int bitmapId, QPixmap picture) {
     pictureId_ = bitmapId;
     picture_ = std::move(picture);
-    // A new name is sent to assistive technology as a change of name.
-    setAccessibleName(bannerWords(bitmapId));
+    // A new name is sent to assistive technology as a change of name; the same picture again
+    // is not news.
+    const QString words = bannerWords(bitmapId);
+    if (words != accessibleName()) setAccessibleName(words);
 }
 
 void BannerButton::paintEvent(QPaintEvent* /*event*/) {

@@ -77,8 +77,19 @@ LineWindow::LineWindow(QWidget* parent)
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setAccessibleName(tr("Ports"));
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table_->horizontalHeader()->setSectionResizeMode(Progress, QHeaderView::Stretch);
+    // Room for the longest a cell says; the progress takes what is left.
+    QHeaderView* header = table_->horizontalHeader();
+    const QFontMetrics metrics = table_->fontMetrics();
+    const auto room = [&](const QString& text) { return metrics.horizontalAdvance(text) + 16; };
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->resizeSection(Port, room(QStringLiteral("1-10.4.4")));
+    header->resizeSection(Serial, room(QStringLiteral("QP2612000000000")));
+    header->resizeSection(State, room(QStringLiteral("Update complete!")));
+    header->resizeSection(Firmware, room(QStringLiteral("100.10.10.10 \u2192 100.10.10.10")));
+    header->resizeSection(Outcome, room(QStringLiteral("already updated")));
+    header->resizeSection(Elapsed, room(QStringLiteral("1000.0 s")));
+    header->resizeSection(Action, room(QStringLiteral("Update")) + 8);
+    header->setSectionResizeMode(Progress, QHeaderView::Stretch);
     summary_->setReadOnly(true);
     summary_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     summary_->setAccessibleName(tr("Summary"));
@@ -136,7 +147,9 @@ void LineWindow::setRow(const LineRow& row) {
         }
         showRow(row, at);
     }
-    status_->setText(tr("%n product(s) on the line", nullptr, table_->rowCount()));
+    const int products = table_->rowCount();
+    status_->setText(products == 1 ? tr("1 product on the line")
+                                   : tr("%1 products on the line").arg(products));
 }
 
 void LineWindow::showRow(const LineRow& row, int at) {

@@ -120,20 +120,35 @@ void LogView::showTextOf(LogView* source) {
 }
 
 void LogView::sourceAppended() {
-    QScrollBar* bar = verticalScrollBar();
-    const bool atEnd = bar->value() >= bar->maximum();
+    // Appends come in bursts: the view catches up once the loop is back, whatever their number.
+    if (catchUpPending_) return;
+    catchUpPending_ = true;
+    QMetaObject::invokeMethod(this, &LogView::catchUp, Qt::QueuedConnection);
+}
+
+void LogView::catchUp() {
+    if (!catchUpPending_) return;
+    catchUpPending_ = false;
+    // A caret at the end moves with the end; elsewhere a CR before it may have become part of a
+    // longer line end.
+    caret_ = caret_ == lastEnd_ ? text_->size() : text_->snap(caret_);
+    anchor_ = anchor_ == lastEnd_ ? text_->size() : text_->snap(anchor_);
+    lastEnd_ = text_->size();
     updateScrollBar();
-    if (atEnd) bar->setValue(bar->maximum());
+    keepEnd();
     viewport()->update();
 }
 
 void LogView::sourceReset() {
+    catchUpPending_ = false;
+    lastEnd_ = text_->size();
     caret_ = std::min(caret_, text_->size());
     anchor_ = std::min(anchor_, text_->size());
     caret_ = text_->snap(caret_);
     anchor_ = text_->snap(anchor_);
     goalX_ = -1;
     updateScrollBar();
+    keepEnd();
     viewport()->update();
 }
 
@@ -510,17 +525,27 @@ void LogView::ensureCaretVisible() {
 }
 
 void LogView::scrollContentsBy(int /*dx*/, int /*dy*/) {
+    // A view of another's text follows its end until the reader scrolls away from it.
+    if (source_ != nullptr)
+        followsEnd_ = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
     viewport()->update();
+}
+
+void LogView::keepEnd() {
+    if (source_ != nullptr && followsEnd_)
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 void LogView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     updateScrollBar();
+    keepEnd();
 }
 
 void LogView::showEvent(QShowEvent* event) {
     QAbstractScrollArea::showEvent(event);
     updateScrollBar();
+    keepEnd();
 }
 
 void LogView::changeEvent(QEvent* event) {

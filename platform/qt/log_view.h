@@ -32,9 +32,11 @@ class LogView final : public QAbstractScrollArea {
     void append(std::string_view more);
     int lineCount() const { return static_cast<int>(text_->lineCount()); }
 
-    // Shows the text of `source` as it is set, appended to and edited there, read-only; a view
-    // scrolled to the end stays at the end as the text grows. Null, or the source going away,
-    // brings back this view's own text. setText and append do nothing while a source is shown.
+    // Shows the text of `source` as it is set, appended to and edited there, read-only, without
+    // a copy. It follows the end as the text grows, until the reader scrolls away from the end
+    // (and again once back there); appends are caught up with once the event loop is back. Null,
+    // or the source going away, brings back this view's own text. setText and append do nothing
+    // while a source is shown.
     void showTextOf(LogView* source);
     LogView* source() const { return source_; }
     // The text as it is shown: every line end as one LF.
@@ -111,12 +113,17 @@ class LogView final : public QAbstractScrollArea {
     void measureLines();
 
     void sourceAppended();
+    void catchUp();
     void sourceReset();
+    void keepEnd();
 
     LogText own_;
     LogText* text_ = &own_;  // own_, or the text of source_
     LogView* source_ = nullptr;
     QMetaObject::Connection sourceLinks_[3];
+    bool catchUpPending_ = false;
+    std::size_t lastEnd_ = 0;  // the source's length when this view last caught up
+    bool followsEnd_ = true;
     std::size_t caret_ = 0;
     std::size_t anchor_ = 0;
     qreal goalX_ = -1;  // the x that up and down keep, while they are pressed in a row

@@ -8,7 +8,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -54,11 +53,10 @@ LogWindow::LogWindow(QtWindowSystem& system, LogView& source, ProductDetails& de
     detailsLabel_->setAccessibleName(tr("Product"));
 
     view_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setAccessibleName(tr("Log"));
     view_->showTextOf(&source);
-    view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->maximum());
 
     connect(saveButton_, &QPushButton::clicked, this, &LogWindow::save);
     auto* shortcut = new QShortcut(QKeySequence::Save, this);

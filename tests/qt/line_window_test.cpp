@@ -13,6 +13,7 @@
 
 #include "frontend/line_run.h"
 #include "frontend/line_window_run.h"
+#include "qt/artifacts.h"
 #include "sim/simulated_device_system.h"
 #include "support/parsed_options.h"
 
@@ -118,6 +119,7 @@ TEST(LineWindow, AMixedLineUpdatedFromTheWindowEndsAsOnTheTerminal) {
         return true;
     })) << w.shownPorts().join(",").toStdString();
     EXPECT_TRUE(w.summaryText().isEmpty());
+    EXPECT_TRUE(qt_testing::saveScreenshot(w, "line-window-ready"));
     for (const QString& port : ports) {
         const QStringList cells = w.cells(port);
         EXPECT_EQ(cells[LineWindow::Outcome], "") << port.toStdString();
@@ -125,7 +127,22 @@ TEST(LineWindow, AMixedLineUpdatedFromTheWindowEndsAsOnTheTerminal) {
     }
 
     w.updateAllButton()->click();
-    ASSERT_TRUE(WaitFor([&] { return !w.summaryText().isEmpty(); }));
+    // A picture of the line at work, when one is caught between two looks.
+    bool caught = false;
+    ASSERT_TRUE(WaitFor([&] {
+        if (!caught) {
+            for (const QString& port : ports) {
+                const QStringList cells = w.cells(port);
+                if (cells[LineWindow::State] == "Updating..." &&
+                    !cells[LineWindow::Progress].startsWith("0/")) {
+                    caught = qt_testing::saveScreenshot(w, "line-window-running");
+                    break;
+                }
+            }
+        }
+        return !w.summaryText().isEmpty();
+    }));
+    EXPECT_TRUE(qt_testing::saveScreenshot(w, "line-window-finished"));
     EXPECT_EQ(run.stop(), terminalStatus);
 
     // The same summary, but for the times.
@@ -151,6 +168,55 @@ TEST(LineWindow, AMixedLineUpdatedFromTheWindowEndsAsOnTheTerminal) {
         EXPECT_EQ(cells[LineWindow::Firmware].toStdString(), row[2] + " \u2192 " + row[3]) << port;
         EXPECT_EQ(cells[LineWindow::Action], "-") << port;
     }
+}
+
+TEST(LineWindow, EachRowIsUpdatedOnItsOwnAndTheSummaryComesWhenAllAreDone) {
+    sim::SimulatedDeviceSystem bus;
+    const auto options = testing_support::ParsedOptions(
+        {"--all", "--tick-ms", "5", "--simulate", "application-old,application-current"});
+    std::ostringstream err;
+    LineWindowRun run(options, bus, &bus, err);
+    LineWindow& w = run.window();
+    ASSERT_TRUE(WaitFor([&] {
+        return w.shownPorts() == QStringList({"1-1", "1-2"}) &&
+               w.updateButton("1-1")->isEnabled() && w.updateButton("1-2")->isEnabled();
+    }));
+    w.updateButton("1-1")->click();
+    ASSERT_TRUE(WaitFor([&] { return w.cells("1-1")[LineWindow::Outcome] == "complete"; }));
+    EXPECT_EQ(w.cells("1-1")[LineWindow::State], "Update complete!");
+    EXPECT_FALSE(w.updateButton("1-1")->isEnabled());
+    // The other port is left as it was: ready, its dialog running.
+    EXPECT_EQ(w.cells("1-2")[LineWindow::State], "Ready");
+    EXPECT_EQ(w.cells("1-2")[LineWindow::Outcome], "");
+    EXPECT_TRUE(w.updateButton("1-2")->isEnabled());
+    EXPECT_FALSE(run.line().finished());
+    EXPECT_TRUE(w.summaryText().isEmpty());
+
+    w.updateButton("1-2")->click();
+    ASSERT_TRUE(WaitFor([&] { return !w.summaryText().isEmpty(); }));
+    EXPECT_EQ(w.cells("1-2")[LineWindow::Outcome], "already updated");
+    EXPECT_FALSE(w.updateAllButton()->isEnabled());
+    EXPECT_EQ(run.stop(), 0);
+}
+
+TEST(LineWindow, RowsComeAndGoWithTheirProducts) {
+    sim::SimulatedDeviceSystem bus;
+    const auto options = testing_support::ParsedOptions({"--all", "--tick-ms", "5"});
+    std::ostringstream err;
+    LineWindowRun run(options, bus, nullptr, err);
+    LineWindow& w = run.window();
+    sim::DiskEntry disk;
+    disk.path = "/dev/sg91";
+    disk.port = "2-7";
+    EXPECT_TRUE(w.shownPorts().isEmpty());
+    bus.attach(disk);
+    EXPECT_TRUE(WaitFor([&] { return w.shownPorts() == QStringList({"2-7"}); }));
+    bus.detach(disk.path);
+    EXPECT_TRUE(WaitFor([&] { return w.shownPorts().isEmpty(); }));
+    // Back on the same port: the same port's row again.
+    bus.attach(disk);
+    EXPECT_TRUE(WaitFor([&] { return w.shownPorts() == QStringList({"2-7"}); }));
+    run.stop();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
@@ -12,9 +13,12 @@
 #include "platform/qt/log_view.h"
 #include "platform/qt/log_window.h"
 #include "platform/qt/product_details.h"
+#include "qt/artifacts.h"
 #include "qt/modal_closer.h"
 #include "qt/qt_dialog_fixture.h"
+#include "res/embedded_resources.h"
 #include "res/resource.h"
+#include "sim/scenario.h"
 
 namespace {
 
@@ -72,6 +76,8 @@ TEST(LogWindow, ShowsTheDialogsOwnLogTextAndFollowsItsEnd) {
     // One text, not a copy: the same bytes at the same address.
     EXPECT_EQ(&w.view().text(), &mainLog(f).text());
     for (int i = 0; i < 200; ++i) f.dlg().LogAppend("line " + std::to_string(i));
+    // The window catches up with a burst of lines once the loop is back.
+    QCoreApplication::processEvents();
     QScrollBar* bar = w.view().verticalScrollBar();
     EXPECT_EQ(w.view().lineCount(), mainLog(f).lineCount());
     EXPECT_GT(bar->maximum(), 0);
@@ -81,7 +87,9 @@ TEST(LogWindow, ShowsTheDialogsOwnLogTextAndFollowsItsEnd) {
     // Scrolled back by the reader, it stays where it is while lines come.
     bar->setValue(10);
     f.dlg().LogAppend("one more");
+    QCoreApplication::processEvents();
     EXPECT_EQ(bar->value(), 10);
+    EXPECT_EQ(w.view().lineCount(), mainLog(f).lineCount());
 
     // The dialog clearing its log clears the window's.
     f.window().setText(IDC_LOG, "");
@@ -164,6 +172,34 @@ TEST(LogWindow, SaveLogFromTheMainWindowsMenuAsksWhereAndCancelWritesNothing) {
     menuItem(f.window(), "Save log...")->trigger();
     ASSERT_EQ(closer.seen().size(), 1u);
     EXPECT_EQ(closer.seen()[0].title, "Save log");
+}
+
+// A whole update with the log window open: it reads what the main window's log reads.
+TEST(LogWindow, FollowsARealUpdate) {
+    qt_testing::QtDialogFixture f({20});
+    f.resources = testing_support::TestResources(res::EmbeddedResources());
+    std::string error;
+    sim::ProductOptions productOptions;
+    productOptions.restartDelayMs = 100;
+    auto product =
+        sim::makeScenario("application-old", f.devices, f.windows, error, productOptions);
+    ASSERT_TRUE(product && *product) << error;
+    ProductDetails details;
+    LogWindowActions actions(f.windows, details);
+    f.start();
+    ModalCloser closer(f.windows, 2000);
+    QWidget* update = f.window().control(IDC_UPDATE_FW);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return update->isEnabled(); }, 5000));
+    menuItem(f.window(), "Show log")->trigger();
+    LogWindow& w = *actions.window();
+    QTest::mouseClick(update, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.banner() == "Update complete!"; }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.view().shownText(), mainLog(f).shownText());
+    EXPECT_NE(w.view().text().find("Update complete"), std::string::npos);
+    QScrollBar* bar = w.view().verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(qt_testing::saveScreenshot(w, "log-window"));
 }
 
 TEST(ProductDetails, ShowsTheProductTheDialogLastFound) {
