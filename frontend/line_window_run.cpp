@@ -1,7 +1,6 @@
 #include "frontend/line_window_run.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <algorithm>
 
 #include "platform/qt/display_check.h"
@@ -14,14 +13,10 @@ LineWindowRun::LineWindowRun(const Options& options, platform::DeviceSystem& dev
                              sim::SimulatedDeviceSystem* bus, std::ostream& err)
     : line_(
           options, devices, bus,
-          // From the dialogs' threads to the window's.
-          [window = QPointer<platform::qt::LineWindow>(&window_)](const platform::LineRow& row) {
+          // From the dialogs' threads to the window's; the window outlives the line's threads.
+          [window = &window_](const platform::LineRow& row) {
               QMetaObject::invokeMethod(
-                  window.data(),
-                  [window, row] {
-                      if (window) window->setRow(row);
-                  },
-                  Qt::QueuedConnection);
+                  window, [window, row] { window->setRow(row); }, Qt::QueuedConnection);
           },
           err) {
     QObject::connect(&window_, &platform::qt::LineWindow::updateAllRequested, &window_,
