@@ -34,6 +34,8 @@ int RunDesktop(int& argc, char** argv, const Options& options, platform::DeviceS
     res::EmbeddedResources resources;
     platform::Platform platform{windows, devices, resources};
     CQuillPCISPApp app(platform);
+    // The log window's product details are told what the dialog finds.
+    app.SetEvents(&details);
     app.InitInstance();
     return SaveSimulation(options, product, err) ? 0 : 1;
 }

@@ -6,7 +6,6 @@
 
 #include "firmware/fw_identity.h"
 #include "frontend/headless_run.h"
-#include "frontend/host_events.h"
 #include "frontend/open_watch.h"
 #include "frontend/simulation.h"
 #include "frontend/update_driver.h"
@@ -87,11 +86,17 @@ struct PortLine::Port final : events::UpdateEvents {
         if (differs) publish();
     }
 
-    // events::UpdateEvents, on the dialog's thread.
-    void logLine(std::string_view line) override {
+    // events::UpdateEvents, on the dialog's thread; the summary and, once an update was asked
+    // for, the driver that presses and ends it hear them too.
+    void deviceSeen(const events::DeviceSeen& device) override {
         edit([&](platform::LineRow& r) {
-            summary.feed(std::string(line));
+            summary.deviceSeen(device);
             r.serial = summary.serial().value_or("");
+        });
+    }
+    void firmwareJudged(const events::FirmwareJudged& firmware) override {
+        edit([&](platform::LineRow& r) {
+            summary.firmwareJudged(firmware);
             r.before = summary.before().value_or("");
         });
     }
@@ -105,13 +110,18 @@ struct PortLine::Port final : events::UpdateEvents {
         });
     }
     void updateButton(bool enabled) override {
+        if (driver) driver->updateButton(enabled);
         edit([&](platform::LineRow& r) { r.canUpdate = enabled; });
+    }
+    void stageEnded(events::StageEnd end) override {
+        if (driver) driver->stageEnded(end);
     }
 
     std::mutex mutex;
     platform::LineRow row;
     PortSummary summary;
     const RowChanged& changed;
+    std::unique_ptr<UpdateDriver> driver;  // the dialog thread's
     std::atomic<bool> updateAsked{false};
     std::atomic<bool> done{false};
     std::thread thread;
@@ -159,18 +169,20 @@ void PortLine::runDialog(Port& port, Options options) {
         platform::terminal::PortView view(hub_, name);
         LineWaiter waiter(view, stop_);
         platform::headless::HeadlessWindowSystem windows(&waiter);
-        HostEvents events(windows, port);
-        windows.addObserver(&events);
 
         // "Update F/W" is pressed as --update presses it, from the first tick after it was
         // asked for; the driver then ends the dialog with the outcome.
-        std::unique_ptr<UpdateDriver> driver;
         windows.setTickHook([&] {
-            if (driver || !port.updateAsked.load()) return;
+            if (port.driver || !port.updateAsked.load()) return;
             windows.enqueue([&] {
-                if (driver) return;
-                driver = std::make_unique<UpdateDriver>(windows, err);
-                windows.addObserver(driver.get());
+                if (port.driver) return;
+                bool enabled;
+                {
+                    std::lock_guard lock(port.mutex);
+                    enabled = port.row.canUpdate;
+                }
+                port.driver = std::make_unique<UpdateDriver>(windows, err);
+                port.driver->updateButton(enabled);
                 port.edit([](platform::LineRow& r) { r.updating = true; });
             });
         });
@@ -186,10 +198,13 @@ void PortLine::runDialog(Port& port, Options options) {
             product = found;
         });
         status = RunDialog(options, windows, devices, options.scenario ? bus_ : nullptr, discard,
-                           err, false, {}, &product);
-        if (driver && driver->outcome()) status = static_cast<int>(*driver->outcome());
+                           err, false, {}, &product, &port);
+        if (port.driver && port.driver->outcome())
+            status = static_cast<int>(*port.driver->outcome());
         if (!status && waiter.quitSignal() != 0) status = 128 + waiter.quitSignal();
-        if (!status && driver) status = static_cast<int>(UpdateOutcome::Failed);
+        if (!status && port.driver) status = static_cast<int>(UpdateOutcome::Failed);
+        // The driver hears the dialog's events on this thread only, and goes with its host.
+        port.driver.reset();
         if (product && product->port() == name)
             port.summary.setFirmwareAfter(EF64Version(*product));
     }
@@ -197,7 +212,7 @@ void PortLine::runDialog(Port& port, Options options) {
     port.edit([&](platform::LineRow& r) {
         port.summary.finish(status, seconds);
         r.after = port.summary.after().value_or("");
-        r.outcome = OutcomeName(status);
+        r.outcome = OutcomeName(port.summary.status());
         r.seconds = seconds;
         r.updating = false;
         r.finished = true;

@@ -41,11 +41,11 @@ std::string VerdictWords(events::Verdict verdict) {
         case events::Verdict::Antique:
             return "too old to update";
         case events::Verdict::Old:
-            return "older than this tool's (to update)";
+            return "older, to update";
         case events::Verdict::Current:
             return "current";
         case events::Verdict::New:
-            return "newer than this tool's";
+            return "newer";
         case events::Verdict::NoCode:
             return "no firmware";
         case events::Verdict::Protect:
@@ -68,7 +68,9 @@ std::string FirmwareText(const std::optional<events::FirmwareJudged>& firmware) 
     if (!firmware) return "not read";
     std::string text = "tag " + firmware->tag + ", version " + firmware->version;
     if (!firmware->name.empty()) text += ", \"" + firmware->name + "\"";
-    return text + ": " + VerdictWords(firmware->verdict);
+    text += ": " + VerdictWords(firmware->verdict);
+    if (!firmware->imageVersion.empty()) text += "; this tool's image: " + firmware->imageVersion;
+    return text;
 }
 
 }  // namespace

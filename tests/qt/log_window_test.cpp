@@ -186,12 +186,19 @@ TEST(LogWindow, FollowsARealUpdate) {
     ASSERT_TRUE(product && *product) << error;
     ProductDetails details;
     LogWindowActions actions(f.windows, details);
-    f.start();
+    // The dialog as the desktop front-end makes it: its events go to the product details.
+    CQuillPCISPDlg dlg(f.platform, &details);
+    f.windows.open(dlg);
     ModalCloser closer(f.windows, 2000);
     QWidget* update = f.window().control(IDC_UPDATE_FW);
     ASSERT_TRUE(QTest::qWaitFor([&] { return update->isEnabled(); }, 5000));
     menuItem(f.window(), "Show log")->trigger();
     LogWindow& w = *actions.window();
+    // The product that will be updated, before the press, as the dialog's events told it.
+    const QString ready = w.detailsText();
+    for (const char* field : {"Serial: QP2612000001", "Code: application code", "EF64: tag ",
+                              "EF32_0: tag ", "older, to update; this tool's image: "})
+        EXPECT_TRUE(ready.contains(field)) << field << "\n" << ready.toStdString();
     QTest::mouseClick(update, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.banner() == "Update complete!"; }, 20000));
     QCoreApplication::processEvents();
@@ -199,6 +206,8 @@ TEST(LogWindow, FollowsARealUpdate) {
     EXPECT_NE(w.view().text().find("Update complete"), std::string::npos);
     QScrollBar* bar = w.view().verticalScrollBar();
     EXPECT_EQ(bar->value(), bar->maximum());
+    // The product last seen: the same one, back in the code its update ran in.
+    EXPECT_TRUE(w.detailsText().contains("Serial: ")) << w.detailsText().toStdString();
     EXPECT_TRUE(qt_testing::saveScreenshot(w, "log-window"));
 }
 
@@ -208,16 +217,19 @@ TEST(ProductDetails, ShowsTheProductTheDialogLastFound) {
     EXPECT_EQ(w.detailsText(), "No product found yet.");
     ProductDetails& d = lf.details;
     d.deviceSeen(Device("SER1"));
-    d.firmwareJudged({events::Memory::EF64, "1.0.0.3", "2.1.0.9", "QUILL", events::Verdict::Old});
-    d.firmwareJudged({events::Memory::EF32_0, "1.0.0.3", "2.1.0.1", "", events::Verdict::Current});
+    d.firmwareJudged(
+        {events::Memory::EF64, "1.0.0.3", "2.1.0.9", "QUILL", events::Verdict::Old, "2.2.0.0"});
+    d.firmwareJudged(
+        {events::Memory::EF32_0, "1.0.0.3", "2.1.0.1", "", events::Verdict::Current, "2.1.0.1"});
     EXPECT_EQ(w.detailsText().toStdString(),
               "Node: /dev/sg97\n"
               "USB port: 1-4.2\n"
               "USB ID: 1234:5678\n"
               "Serial: SER1\n"
               "Code: application code\n"
-              "EF64: tag 1.0.0.3, version 2.1.0.9, \"QUILL\": older than this tool's (to update)\n"
-              "EF32_0: tag 1.0.0.3, version 2.1.0.1: current");
+              "EF64: tag 1.0.0.3, version 2.1.0.9, \"QUILL\": older, to update; this tool's image: "
+              "2.2.0.0\n"
+              "EF32_0: tag 1.0.0.3, version 2.1.0.1: current; this tool's image: 2.1.0.1");
 
     // Another product: its own details, none of the firmware of the one before; a serial of
     // any bytes shows without breaking the text.
