@@ -4,6 +4,8 @@
 #include "frontend/simulation.h"
 #include "frontend/window_stop.h"
 #include "platform/qt/display_check.h"
+#include "platform/qt/log_window.h"
+#include "platform/qt/product_details.h"
 #include "platform/qt/qt_runtime.h"
 #include "platform/qt/qt_window_system.h"
 #include "res/embedded_resources.h"
@@ -32,11 +34,15 @@ int RunDesktopWindow(const Options& options, platform::DeviceSystem& devices,
         windows.addContextAction("Unplug", [product] { product->unplug(); });
         windows.addContextAction("Plug in", [product] { product->plugIn(); });
     }
+    platform::qt::ProductDetails details;
+    platform::qt::LogWindowActions logWindow(windows, details);
     windows.watchDevices(devices);
 
     res::EmbeddedResources resources;
     platform::Platform platform{windows, devices, resources};
     CQuillPCISPApp app(platform);
+    // The log window's product details are told what the dialog finds.
+    app.SetEvents(&details);
     app.InitInstance();
     // The simulated product is saved however the window ended: closed, or by a signal.
     bool saved = SaveSimulation(options, product, err);

@@ -169,7 +169,8 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
                  "without sending any command, then exit: 0, or 3 when there is none")
         ->excludes("--update");
     app.add_flag("--all", options.all,
-                 "with --headless: one dialog per USB port holding a product, all at once");
+                 "one dialog per USB port holding a product, all at once: a line window, or "
+                 "with --headless the terminal");
     std::string timing = "none";
     app.add_option("--simulate-timing", timing,
                    "with --simulate: none (answers at once) or realistic (eFlash latencies)")
@@ -192,8 +193,6 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
     try {
         if (problem.empty()) app.parse(argc, argv);
         options.realisticTiming = timing == "realistic";
-        if (options.all && !options.headless)
-            throw CLI::ValidationError("--all", "runs on the terminal; add --headless");
         if (options.simulateState &&
             (options.simulateState->empty() || options.simulateState->back() == '/'))
             throw CLI::ValidationError("--simulate-state",

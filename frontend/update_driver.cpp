@@ -6,14 +6,15 @@
 namespace frontend {
 
 UpdateDriver::UpdateDriver(platform::headless::HeadlessWindowSystem& windows, std::ostream& err)
-    : windows_(windows), err_(err) {
+    : windows_(windows), err_(err), startTick_(windows.ticks()) {
     windows_.setTickHook([this] { onTick(); });
 }
 
 void UpdateDriver::onTick() {
     auto* window = windows_.mainWindow();
     if (window == nullptr || outcome_) return;
-    if (windows_.ticks() >= kRunLimitTicks) {
+    const std::uint64_t ticks = windows_.ticks() - startTick_;
+    if (ticks >= kRunLimitTicks) {
         err_ << "quill-pcisp: the update has no outcome after " << kRunLimitTicks
              << " ticks; giving up\n"
              << std::flush;
@@ -23,7 +24,7 @@ void UpdateDriver::onTick() {
     if (pressed_) return;
     if (enabled_) {
         windows_.enqueueClick(CQuillPCISPDlg::kUpdateFirmwareCommand, [this] { pressed_ = true; });
-    } else if (windows_.ticks() >= kNoProductTicks) {
+    } else if (ticks >= kNoProductTicks) {
         finish(UpdateOutcome::NoProduct);
     }
 }

@@ -34,7 +34,9 @@ std::string_view OutcomeEventName(int status, bool update);
 // devices put their own strings into it. A press counts once the dialog got the click; a click
 // dropped because the button was disabled by then is pressed again on a later tick. The run ends
 // with NoProduct when the button was never enabled within the first ticks, and as failed, with the
-// reason on `err`, when it has no outcome after kRunLimitTicks.
+// reason on `err`, when it has no outcome after kRunLimitTicks. Ticks count from the driver's
+// making, so it may join a dialog that has been running for a while (tell it then whether the
+// button is enabled).
 class UpdateDriver final : public events::UpdateEvents {
   public:
     static constexpr std::uint64_t kNoProductTicks = 60;
@@ -55,6 +57,7 @@ class UpdateDriver final : public events::UpdateEvents {
 
     platform::headless::HeadlessWindowSystem& windows_;
     std::ostream& err_;
+    std::uint64_t startTick_ = 0;
     bool pressed_ = false;
     bool enabled_ = false;
     std::optional<UpdateOutcome> outcome_;

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "frontend/desktop_run.h"
+#include "frontend/line_window_run.h"
 #include "frontend/options.h"
 #include "frontend/window_loader.h"
 #include "platform/linux/linux_device_system.h"
@@ -20,6 +21,14 @@ int RunWindow(int argc, char** argv) {
     auto parsed = frontend::ParseOptions(argc, argv, ignored, std::cerr);
     if (const int* status = std::get_if<int>(&parsed)) return *status;
     const frontend::Options& options = std::get<frontend::Options>(parsed);
+    if (options.all) {
+        if (options.scenario) {
+            sim::SimulatedDeviceSystem bus;
+            return frontend::RunLineWindow(argc, argv, options, bus, &bus, std::cout, std::cerr);
+        }
+        platform::linux_backend::LinuxDeviceSystem devices;
+        return frontend::RunLineWindow(argc, argv, options, devices, nullptr, std::cout, std::cerr);
+    }
     if (options.scenario) {
         sim::SimulatedDeviceSystem bus;
         return frontend::RunDesktop(argc, argv, options, bus, &bus, std::cerr);

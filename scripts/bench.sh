@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds Release with the benchmarks into build-bench/ (or $BUILD_DIR) and runs them:
 # - quill_bench, the tool's own benchmarks; the figures go to the terminal and, as JSON, to
-#   $BENCH_OUT (default build-bench/bench.json); the two memory benchmarks (the window with a
-#   long log, the 24-hour soak) each in a process of their own, JSON beside it. Extra arguments
-#   go to one run of it instead (for example --benchmark_filter=Log).
+#   $BENCH_OUT (default build-bench/bench.json); the memory benchmarks (the window with a long
+#   log, with its log window open too, the 24-hour soak) each in a process of their own, JSON
+#   beside it. Extra arguments go to one run of it instead (for example
+#   --benchmark_filter=Log).
 # - the Linux backend's snapshot per disk on a mocked sysfs (quill_linux_bench inside
 #   umockdev-wrapper), JSON in build-bench/bench-linux-umockdev.json;
 # - the same snapshot on a real kernel's sysfs with hundreds of USB disks, in QEMU
@@ -24,10 +25,10 @@ if [ $# -gt 0 ]; then
 else
   # The memory benchmarks each run in a process of their own: what the others allocated and
   # freed before them would be counted in their resident set.
-  "$build_dir/bench/quill_bench" --benchmark_filter='-WindowLogMemory|Soak' \
+  "$build_dir/bench/quill_bench" --benchmark_filter='-WindowLogMemory|LogWindowMemory|Soak' \
     --benchmark_out="$out" --benchmark_out_format=json
   echo "figures written to $out"
-  for memory in WindowLogMemory Soak; do
+  for memory in WindowLogMemory LogWindowMemory Soak; do
     echo "== $memory, in a process of its own"
     "$build_dir/bench/quill_bench" --benchmark_filter="$memory" \
       --benchmark_out="$build_dir/bench-$memory.json" --benchmark_out_format=json

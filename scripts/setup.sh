@@ -8,6 +8,7 @@ packages=(
   libssl-dev libcli11-dev nlohmann-json3-dev python3
   libudev-dev umockdev libumockdev-dev
   qt6-base-dev fonts-dejavu-core fonts-dejavu-extra
+  xvfb dbus at-spi2-core python3-dbus python3-gi
   clang libclang-rt-14-dev
   help2man man-db dpkg-dev file lintian desktop-file-utils appstream
   qemu-system-x86 busybox-static strace

@@ -6,7 +6,11 @@
 namespace platform::qt {
 
 // An owner-drawn button showing one picture in every state, drawn at its top-left corner
-// and cut off at the button's edges.
+// and cut off at the button's edges. Its accessible name is the picture's words, so a change
+// of picture is announced as a change of name.
+// The words a banner picture shows ("Ready", "FAIL", ...); empty for an unknown id.
+QString bannerWords(int bitmapId);
+
 class BannerButton final : public QAbstractButton {
     Q_OBJECT
   public:

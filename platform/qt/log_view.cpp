@@ -81,22 +81,74 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
 LogView::~LogView() = default;
 
 void LogView::setText(std::string text) {
-    text_.assign(std::move(text));
+    if (source_ != nullptr) return;
+    text_->assign(std::move(text));
     caret_ = anchor_ = 0;
     goalX_ = -1;
     xOffset_ = 0;
     updateScrollBar();
     verticalScrollBar()->setValue(0);
     viewport()->update();
+    emit reset();
 }
 
 void LogView::append(std::string_view more) {
-    const std::size_t end = text_.size();
-    text_.append(more);
+    if (source_ != nullptr) return;
+    const std::size_t end = text_->size();
+    text_->append(more);
     // The end moves on; a CR at the old end may have become part of a longer line end.
-    caret_ = caret_ == end ? text_.size() : text_.snap(caret_);
-    anchor_ = anchor_ == end ? text_.size() : text_.snap(anchor_);
+    caret_ = caret_ == end ? text_->size() : text_->snap(caret_);
+    anchor_ = anchor_ == end ? text_->size() : text_->snap(anchor_);
     updateScrollBar();
+    viewport()->update();
+    emit appended();
+}
+
+void LogView::showTextOf(LogView* source) {
+    if (source == this || source == source_) return;
+    for (auto& link : sourceLinks_) disconnect(link);
+    source_ = source;
+    text_ = source != nullptr ? &source->own_ : &own_;
+    if (source != nullptr) {
+        readOnly_ = true;
+        sourceLinks_[0] = connect(source, &LogView::appended, this, &LogView::sourceAppended);
+        sourceLinks_[1] = connect(source, &LogView::reset, this, &LogView::sourceReset);
+        sourceLinks_[2] =
+            connect(source, &QObject::destroyed, this, [this] { showTextOf(nullptr); });
+    }
+    sourceReset();
+}
+
+void LogView::sourceAppended() {
+    // Appends come in bursts: the view catches up once the loop is back, whatever their number.
+    if (catchUpPending_) return;
+    catchUpPending_ = true;
+    QMetaObject::invokeMethod(this, &LogView::catchUp, Qt::QueuedConnection);
+}
+
+void LogView::catchUp() {
+    if (!catchUpPending_) return;
+    catchUpPending_ = false;
+    // A caret at the end moves with the end; elsewhere a CR before it may have become part of a
+    // longer line end.
+    caret_ = caret_ == lastEnd_ ? text_->size() : text_->snap(caret_);
+    anchor_ = anchor_ == lastEnd_ ? text_->size() : text_->snap(anchor_);
+    lastEnd_ = text_->size();
+    updateScrollBar();
+    keepEnd();
+    viewport()->update();
+}
+
+void LogView::sourceReset() {
+    catchUpPending_ = false;
+    lastEnd_ = text_->size();
+    caret_ = std::min(caret_, text_->size());
+    anchor_ = std::min(anchor_, text_->size());
+    caret_ = text_->snap(caret_);
+    anchor_ = text_->snap(anchor_);
+    goalX_ = -1;
+    updateScrollBar();
+    keepEnd();
     viewport()->update();
 }
 
@@ -106,13 +158,13 @@ QString LogView::shownText() const {
 
 QRect LogView::lineRect(int line) const {
     if (line < 0 || line >= lineCount()) return {};
-    LineLayout laid(text_, static_cast<std::size_t>(line), font());
+    LineLayout laid(*text_, static_cast<std::size_t>(line), font());
     const int width = std::max(1, static_cast<int>(std::ceil(laid.line().naturalTextWidth())));
     return QRect(kMargin - xOffset_, lineTop(line), width, lineHeight_);
 }
 
 void LogView::setReadOnly(bool readOnly) {
-    readOnly_ = readOnly;
+    readOnly_ = readOnly || source_ != nullptr;
     viewport()->update();
 }
 
@@ -121,9 +173,22 @@ QString LogView::selectedText() const {
     return showText(std::string_view(text()).substr(from, to - from));
 }
 
+void LogView::select(std::size_t anchor, std::size_t caret) {
+    anchor_ = text_->snap(std::min(anchor, text_->size()));
+    goalX_ = -1;
+    moveCaret(text_->snap(std::min(caret, text_->size())), true);
+    viewport()->update();
+}
+
+ShownLine LogView::shownLine(int line) const {
+    const auto l = static_cast<std::size_t>(line);
+    const std::size_t start = text_->lineStart(l);
+    return showLine(std::string_view(text()).substr(start, text_->lineEnd(l) - start));
+}
+
 void LogView::selectAll() {
     anchor_ = 0;
-    moveCaret(text_.size(), true);
+    moveCaret(text_->size(), true);
 }
 
 void LogView::copy() const {
@@ -159,28 +224,28 @@ std::size_t LogView::positionAt(QPoint point) const {
 }
 
 std::size_t LogView::positionOnLine(int line, qreal x) const {
-    LineLayout laid(text_, static_cast<std::size_t>(line), font());
+    LineLayout laid(*text_, static_cast<std::size_t>(line), font());
     return laid.posOf(laid.line().xToCursor(x));
 }
 
 qreal LogView::caretX() const {
-    LineLayout laid(text_, text_.lineOf(caret_), font());
+    LineLayout laid(*text_, text_->lineOf(caret_), font());
     return laid.line().cursorToX(laid.unitOf(caret_));
 }
 
 std::size_t LogView::nextPosition(std::size_t pos, Step step) const {
-    const std::size_t line = text_.lineOf(pos);
-    if (pos >= text_.lineEnd(line))
-        return line + 1 < text_.lineCount() ? text_.lineStart(line + 1) : pos;
-    LineLayout laid(text_, line, font());
+    const std::size_t line = text_->lineOf(pos);
+    if (pos >= text_->lineEnd(line))
+        return line + 1 < text_->lineCount() ? text_->lineStart(line + 1) : pos;
+    LineLayout laid(*text_, line, font());
     const auto mode = step == Step::Word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
     return laid.posOf(laid.layout().nextCursorPosition(laid.unitOf(pos), mode));
 }
 
 std::size_t LogView::previousPosition(std::size_t pos, Step step) const {
-    const std::size_t line = text_.lineOf(pos);
-    if (pos <= text_.lineStart(line)) return line > 0 ? text_.lineEnd(line - 1) : pos;
-    LineLayout laid(text_, line, font());
+    const std::size_t line = text_->lineOf(pos);
+    if (pos <= text_->lineStart(line)) return line > 0 ? text_->lineEnd(line - 1) : pos;
+    LineLayout laid(*text_, line, font());
     const auto mode = step == Step::Word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
     return laid.posOf(laid.layout().previousCursorPosition(laid.unitOf(pos), mode));
 }
@@ -194,11 +259,12 @@ void LogView::moveCaret(std::size_t to, bool select) {
 
 void LogView::replaceSelection(std::string_view with) {
     const auto [from, to] = std::minmax(anchor_, caret_);
-    text_.replace(from, to, with);
+    text_->replace(from, to, with);
     goalX_ = -1;
     updateScrollBar();
     // An edit may have joined the CRs and LF around the caret into one line end.
-    moveCaret(text_.snap(from + with.size()), false);
+    moveCaret(text_->snap(from + with.size()), false);
+    emit reset();
 }
 
 void LogView::erase(std::size_t from, std::size_t to) {
@@ -255,7 +321,7 @@ bool LogView::moveByKey(QKeyEvent* event) {
     }
     if (found == nullptr) return false;
 
-    const int line = static_cast<int>(text_.lineOf(caret_));
+    const int line = static_cast<int>(text_->lineOf(caret_));
     const bool vertical = found->target >= NextLine;
     if (!vertical) {
         goalX_ = -1;
@@ -278,16 +344,16 @@ bool LogView::moveByKey(QKeyEvent* event) {
             to = previousPosition(caret_, Step::Word);
             break;
         case LineStart:
-            to = text_.lineStart(static_cast<std::size_t>(line));
+            to = text_->lineStart(static_cast<std::size_t>(line));
             break;
         case LineEnd:
-            to = text_.lineEnd(static_cast<std::size_t>(line));
+            to = text_->lineEnd(static_cast<std::size_t>(line));
             break;
         case Start:
             to = 0;
             break;
         case End:
-            to = text_.size();
+            to = text_->size();
             break;
         case NextLine:
         case PreviousLine:
@@ -444,7 +510,7 @@ void LogView::restartBlink() {
 
 void LogView::ensureCaretVisible() {
     QScrollBar* bar = verticalScrollBar();
-    const int line = static_cast<int>(text_.lineOf(caret_));
+    const int line = static_cast<int>(text_->lineOf(caret_));
     const int rows = std::max(1, fullLines_);
     if (line < bar->value())
         bar->setValue(line);
@@ -459,17 +525,27 @@ void LogView::ensureCaretVisible() {
 }
 
 void LogView::scrollContentsBy(int /*dx*/, int /*dy*/) {
+    // A view of another's text follows its end until the reader scrolls away from it.
+    if (source_ != nullptr)
+        followsEnd_ = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
     viewport()->update();
+}
+
+void LogView::keepEnd() {
+    if (source_ != nullptr && followsEnd_)
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 void LogView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     updateScrollBar();
+    keepEnd();
 }
 
 void LogView::showEvent(QShowEvent* event) {
     QAbstractScrollArea::showEvent(event);
     updateScrollBar();
+    keepEnd();
 }
 
 void LogView::changeEvent(QEvent* event) {
@@ -524,12 +600,12 @@ void LogView::paintEvent(QPaintEvent* /*event*/) {
     selected.setBackground(colours.brush(group, QPalette::Highlight));
     selected.setForeground(colours.brush(group, QPalette::HighlightedText));
     const auto [from, to] = std::minmax(anchor_, caret_);
-    const auto caretLine = static_cast<int>(text_.lineOf(caret_));
+    const auto caretLine = static_cast<int>(text_->lineOf(caret_));
     const bool showCaret = caretOn_ && hasFocus() && !readOnly_;
     const int height = viewport()->height();
     const int spaceWidth = std::max(1, fontMetrics().horizontalAdvance(QLatin1Char(' ')));
     for (int line = topLine(); line < lineCount() && lineTop(line) < height; ++line) {
-        LineLayout laid(text_, static_cast<std::size_t>(line), font());
+        LineLayout laid(*text_, static_cast<std::size_t>(line), font());
         const QPointF at(kMargin - xOffset_, lineTop(line));
         QList<QTextLayout::FormatRange> ranges;
         if (from < laid.end() && to > laid.start()) {

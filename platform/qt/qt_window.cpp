@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "platform/cdialog.h"
+#include "platform/qt/accessibility.h"
 #include "platform/qt/banner_button.h"
 #include "platform/qt/control_widgets.h"
 #include "platform/qt/dialog_units.h"
@@ -52,11 +53,13 @@ Qt::WindowFlags flagsFor(std::uint32_t style) {
 QtWindow::QtWindow(QtWindowSystem& system, CDialog& dialog, const DialogTemplate& tmpl,
                    QWidget* parent)
     : QDialog(parent), system_(system), dialog_(dialog), tmpl_(tmpl) {
+    installAccessibility();
     setWindowFlags(flagsFor(tmpl.style));
     setWindowTitle(qs(tmpl.title));
     setFixedSize(dluToPxX(tmpl.width), dluToPxY(tmpl.height));
     installEventFilter(this);
     buildControls();
+    markOutsideControls();
     if (parent == nullptr) addExtraActions();
 }
 
@@ -78,6 +81,19 @@ void QtWindow::buildControls() {
                     [this, id](const QString& t) { controls_[id].text = t.toStdString(); });
         }
     }
+}
+
+void QtWindow::markOutsideControls() {
+    const QRect shown(QPoint(0, 0), size());
+    for (QWidget* control : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!control->isWindow())
+            setOutsideWindow(*control, !shown.intersects(control->geometry()));
+    }
+}
+
+void QtWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    markOutsideControls();
 }
 
 void QtWindow::addExtraActions() {
@@ -225,6 +241,7 @@ void QtWindow::redrawNow() {
 void QtWindow::setWindowPos(int x, int y, int width, int height) {
     move(x, y);
     setFixedSize(std::max(0, width - kFrameWidth), std::max(0, height - kFrameHeight));
+    markOutsideControls();
 }
 
 bool QtWindow::hasSystemMenu() const {

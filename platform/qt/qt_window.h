@@ -76,6 +76,7 @@ class QtWindow final : public QDialog, public WindowHost {
     bool eventFilter(QObject* watched, QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     struct Control {
@@ -86,6 +87,8 @@ class QtWindow final : public QDialog, public WindowHost {
 
     void buildControls();
     void addExtraActions();
+    // Controls outside the client area leave the Tab order and are reported as not showing.
+    void markOutsideControls();
     void dispatch(const Message& message);
     bool handleKey(int key);
     Control* find(int id);

@@ -405,7 +405,8 @@ TEST(LineMode, CommandLinesOfTheLine) {
     const Case cases[] = {
         {{"--headless", "--simulate", "ota,mask0210"}, false},
         {{"--headless", "--simulate", "ota", "--fault", "1-1:ERASE_EF64_MAIN:timeout"}, false},
-        {{"--all", "--simulate", "ota,mask0210"}, false},
+        // Without --headless: the line window.
+        {{"--all", "--simulate", "ota,mask0210"}, true},
         {{"--headless", "--all", "--simulate", "ota,nosuch"}, false},
         {{"--headless", "--all", "--simulate", "ota", "--fault", "1-1:NOSUCH:timeout"}, false},
         {{"--headless", "--simulate", "ota", "--simulate-timing", "fast"}, false},
