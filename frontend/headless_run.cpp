@@ -7,6 +7,7 @@
 #include "frontend/simulation.h"
 #include "frontend/update_driver.h"
 #include "platform/headless/headless_window_system.h"
+#include "platform/record/recording_device_system.h"
 #include "platform/terminal/event_printer.h"
 #include "platform/terminal/json_event_printer.h"
 #include "platform/terminal/live_status.h"
@@ -29,8 +30,11 @@ std::optional<int> RunDialog(const Options& options,
                              platform::DeviceSystem& devices, sim::SimulatedDeviceSystem* bus,
                              std::ostream& out, std::ostream& err, bool liveStatus,
                              const std::function<int(std::optional<int>)>& exitStatus,
-                             std::shared_ptr<sim::Product>* productOut) {
+                             std::shared_ptr<sim::Product>* productOut, sim::RequestTrace* trace) {
     windows.setTimerPeriod(options.tickMs);
+    // A recording stamps what passes with the tick it happened at.
+    auto* recorder = dynamic_cast<platform::record::RecordingDeviceSystem*>(&devices);
+    if (recorder != nullptr) recorder->setTickSource([&windows] { return windows.ticks(); });
 
     // What the dialog shows goes out as text lines, with a status line when a person watches
     // a terminal, or as JSON lines.
@@ -50,8 +54,9 @@ std::optional<int> RunDialog(const Options& options,
         product = *started;
         if (productOut != nullptr) *productOut = product;
     }
-    if (product && options.trace && (json || live)) {
-        product->trace().setListener([&](const sim::TraceEntry& entry) {
+    if (product) trace = &product->trace();
+    if (trace != nullptr && options.trace && (json || live)) {
+        trace->setListener([&](const sim::TraceEntry& entry) {
             if (json) {
                 auto length = std::min<std::size_t>(entry.cdbLength, entry.cdb.size());
                 json->request(std::span(entry.cdb.data(), length), entry.dataIn != 0,
@@ -74,6 +79,7 @@ std::optional<int> RunDialog(const Options& options,
     platform::Platform platform{windows, devices, resources};
     CQuillPCISPApp app(platform);
     app.InitInstance();
+    if (recorder != nullptr) recorder->setTickSource({});
     if (live) live->finish();
     out.flush();
 

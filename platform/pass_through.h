@@ -22,6 +22,9 @@ struct PassThroughRequest {
     std::uint8_t scsiStatus = 0;
     std::array<std::uint8_t, kSenseLength> sense{};
     std::uint32_t bytesTransferred = 0;
+    // The host adapter's and the driver's status, where the backend has them.
+    std::uint16_t hostStatus = 0;
+    std::uint16_t driverStatus = 0;
 };
 
 inline constexpr std::uint8_t kScsiStatusGood = 0x00;
