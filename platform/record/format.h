@@ -12,7 +12,7 @@ namespace platform::record {
 
 inline constexpr char kMagic[8] = {'Q', 'P', 'I', 'S', 'P', 'R', 'E', 'C'};
 // Bounds that keep a damaged or hostile file from making the reader allocate without end.
-inline constexpr std::size_t kMaxSessionBytes = 256u << 20;
+inline constexpr std::size_t kMaxSessionBytes = 64u << 20;
 inline constexpr std::size_t kMaxFieldBytes = 1u << 24;
 
 // The file's uncompressed head: magic, format version, header fields and their CRC-32.

@@ -32,6 +32,8 @@ struct Header {
     bool all = false;
     bool serialsMasked = false;
     bool simulated = false;
+
+    bool operator==(const Header&) const = default;
 };
 
 // One disk of a listing, each read as it came out: nothing where that read failed.
@@ -41,11 +43,15 @@ struct ListedDisk {
     bool hasParent = false;
     std::optional<std::string> parentDeviceId;
     std::optional<std::string> port;
+
+    bool operator==(const ListedDisk&) const = default;
 };
 
 struct Listing {
     bool obtained = false;  // false: the set could not be obtained
     std::vector<ListedDisk> disks;
+
+    bool operator==(const Listing&) const = default;
 };
 
 struct Change {
@@ -53,6 +59,8 @@ struct Change {
     // True when it came while the tool was making a call (a device that left while it was
     // being sent a request), false when it came while the tool waited.
     bool duringCall = false;
+
+    bool operator==(const Change&) const = default;
 };
 
 struct Open {
@@ -60,6 +68,8 @@ struct Open {
     bool opened = false;
     std::optional<FailureKind> failure;
     std::string failureText;
+
+    bool operator==(const Open&) const = default;
 };
 
 // What a data-out request carried: nothing, the bytes themselves, or a piece of one of the
@@ -73,6 +83,8 @@ struct Payload {
     std::uint32_t offset = 0;
     std::uint32_t length = 0;
     std::uint32_t crc = 0;
+
+    bool operator==(const Payload&) const = default;
 };
 
 struct Request {
@@ -95,23 +107,31 @@ struct Request {
     std::uint32_t durationUs = 0;
     std::optional<FailureKind> failure;
     std::string failureText;
+
+    bool operator==(const Request&) const = default;
 };
 
 // The run ended: by a signal (0: none) and with an exit status (-1: not known).
 struct End {
     int signal = 0;
     std::int32_t exitStatus = -1;
+
+    bool operator==(const End&) const = default;
 };
 
 struct Entry {
     std::uint32_t tick = kNoTick;  // the main window's ticks dispatched when it happened
     std::uint32_t ms = 0;          // milliseconds since the recording started
     std::variant<Listing, Change, Open, Request, End> what;
+
+    bool operator==(const Entry&) const = default;
 };
 
 struct Recording {
     Header header;
     std::vector<Entry> entries;  // the last one is the End
+
+    bool operator==(const Recording&) const = default;
 };
 
 }  // namespace platform::record
