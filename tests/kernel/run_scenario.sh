@@ -92,7 +92,9 @@ mkdir -p "$out/root"
   echo "wait_disks $disks"
   for i in "${!statuses[@]}"; do
     [ "$i" -gt 0 ] && echo "replug_product"
-    echo "run_tool $((i + 1)) $tool_options --tick-ms $tick_ms"
+    record=""
+    [[ $checks == *" replay "* ]] && record=" --record /results/tool$((i + 1)).rec"
+    echo "run_tool $((i + 1)) $tool_options --tick-ms $tick_ms$record"
   done
   echo "settle $disks"
   echo "stop_devices"
@@ -179,6 +181,24 @@ if [[ $checks == *" rejected "* ]]; then
 fi
 if [[ $checks == *" reason "* ]]; then
   [ -s "$out/tool1.err" ] || fail "the failed run said nothing on stderr"
+fi
+if [[ $checks == *" replay "* ]]; then
+  for i in "${!statuses[@]}"; do
+    n=$((i + 1))
+    if [ ! -s "$out/tool$n.rec" ]; then
+      fail "run $n left no recording"
+      continue
+    fi
+    echo "recording of run $n: $(stat -c %s "$out/tool$n.rec") bytes"
+    "$tool" --replay "$out/tool$n.rec" > "$out/replay$n.out" 2> "$out/replay$n.err"
+    got=$?
+    [ "$got" = "${statuses[$i]}" ] ||
+      fail "the replay of run $n exited with '$got', expected ${statuses[$i]}: $(cat "$out/replay$n.err")"
+    if ! diff "$out/tool$n.out" "$out/replay$n.out" > "$out/replay$n.diff"; then
+      fail "the replay of run $n logged otherwise (< kernel, > replay):"
+      cat "$out/replay$n.diff"
+    fi
+  done
 fi
 if [[ $checks == *" foreign "* ]]; then
   grep -qx 'watched nodes: 2' "$out/foreign.state" || fail "the foreign disk's nodes were not watched"
