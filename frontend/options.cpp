@@ -19,7 +19,8 @@ constexpr const char* kExitStatuses =
     "  2  nothing to do, the device is already updated\n"
     "  3  no usable product within 60 ticks\n"
     "  4  refused: the device's firmware is not supported\n"
-    " 64  bad command line\n"
+    " 64  bad command line, or a recording --replay cannot use\n"
+    " 65  --replay: the tool sent what the recording does not hold\n"
     "130  interrupted (SIGINT), 143 terminated (SIGTERM)\n"
     "Exit status with --list: 0 products listed, 3 none present.\n";
 
