@@ -129,7 +129,6 @@ class EntryReader {
 
     ByteReader in_;
     std::string problem_;
-    std::uint32_t opened_ = 0;  // opens that gave a connection so far
     std::vector<bool> connectionOk_;
 };
 
