@@ -32,8 +32,9 @@ void ByteWriter::raw(std::span<const std::uint8_t> value) {
 
 std::optional<std::span<const std::uint8_t>> ByteReader::raw(std::size_t count) {
     if (count > in_.size() - offset_) {
-        offset_ = in_.size();
+        // Nothing more is read: every later read fails too.
         in_ = {};
+        offset_ = 0;
         return std::nullopt;
     }
     auto part = in_.subspan(offset_, count);
