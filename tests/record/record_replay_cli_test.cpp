@@ -50,8 +50,10 @@ Recording Read(const std::string& path) {
     return std::get<Recording>(read);
 }
 
-// Starts the tool, sends `signal` once it shows "Ready" and waits for it; its exit status.
-int InterruptWhenReady(const std::vector<std::string>& args, const std::string& out, int signal) {
+// Starts the tool, sends `signal` once its stdout shows `trigger` and waits for it; its exit
+// status.
+int InterruptAt(const std::string& trigger, const std::vector<std::string>& args,
+                const std::string& out, int signal) {
     int fds[2];
     if (::pipe(fds) != 0) return -1;
     pid_t pid = ::fork();
@@ -70,7 +72,7 @@ int InterruptWhenReady(const std::vector<std::string>& args, const std::string& 
     bool sent = false;
     for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
         text.append(buffer, static_cast<std::size_t>(n));
-        if (!sent && text.find("== banner: Ready") != std::string::npos) {
+        if (!sent && text.find(trigger) != std::string::npos) {
             ::kill(pid, signal);
             sent = true;
         }
@@ -123,17 +125,31 @@ TEST(RecordReplay, ARecordedRunReplaysToTheSameLogTraceAndStatus) {
 }
 
 TEST(RecordReplay, AnInterruptedRunLeavesAWholeRecordingThatEndsTheSameWay) {
-    for (int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signal);
+    struct Case {
+        const char* trigger;
+        std::vector<std::string> args;
+        int signal;
+    };
+    const std::vector<std::string> waiting = {"--headless", "--simulate", "application-old",
+                                              "--tick-ms", "5"};
+    // With the eFlash's own times the update is long enough to be cut in the middle.
+    const std::vector<std::string> updating = {
+        "--headless", "--simulate", "application-old", "--simulate-timing", "realistic",
+        "--tick-ms",  "20",         "--update"};
+    const Case cases[] = {{"== banner: Ready", waiting, SIGINT},
+                          {"== banner: Ready", waiting, SIGTERM},
+                          {"== banner: Updating", updating, SIGINT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.trigger) + " " + std::to_string(c.signal));
         record_test::TempFolder folder;
         std::string file = folder.file("session.rec");
-        int status = InterruptWhenReady(
-            {"--headless", "--simulate", "application-old", "--tick-ms", "5", "--record", file},
-            folder.file("recorded"), signal);
-        EXPECT_EQ(status, 128 + signal);
-        EXPECT_EQ(std::get<End>(Read(file).entries.back().what).signal, signal);
+        auto args = c.args;
+        args.insert(args.end(), {"--record", file});
+        int status = InterruptAt(c.trigger, args, folder.file("recorded"), c.signal);
+        EXPECT_EQ(status, 128 + c.signal);
+        EXPECT_EQ(std::get<End>(Read(file).entries.back().what).signal, c.signal);
         Outcome replayed = Quill(folder, "--replay " + file);
-        EXPECT_EQ(replayed.status, 128 + signal) << replayed.err;
+        EXPECT_EQ(replayed.status, 128 + c.signal) << replayed.err;
         EXPECT_EQ(Lines(replayed.out), Lines(Text(folder.file("recorded"))));
     }
 }
