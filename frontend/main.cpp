@@ -2,6 +2,7 @@
 // executable itself links no Qt: the window front-end is a module loaded only for a window.
 #include <unistd.h>
 
+#include <cstdio>
 #include <iostream>
 #include <variant>
 
@@ -14,6 +15,7 @@
 #include "frontend/window_loader.h"
 #include "platform/linux/linux_device_system.h"
 #include "platform/qt/display_check.h"
+#include "platform/record/recording_device_system.h"
 #include "sim/simulated_device_system.h"
 
 int main(int argc, char** argv) {
@@ -53,6 +55,12 @@ int main(int argc, char** argv) {
         sim::SimulatedDeviceSystem bus;
         return run(bus, &bus);
     }
-    platform::linux_backend::LinuxDeviceSystem devices;
+    // Why an open or a request failed goes to stderr, and into a recording.
+    platform::linux_backend::LinuxDeviceSystemOptions linuxOptions;
+    linuxOptions.diagnostics = [](const std::string& line) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        platform::record::noteCallFailure(line);
+    };
+    platform::linux_backend::LinuxDeviceSystem devices(std::move(linuxOptions));
     return run(devices, nullptr);
 }

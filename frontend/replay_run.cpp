@@ -39,6 +39,11 @@ int RunReplay(const Options& options, std::ostream& out, std::ostream& err, bool
     host = &windows;
     replay.setTickSource(ticks);
 
+    // What the recorded device system said about its failures, it says again.
+    replay.setFailureListener([&err](const std::string& text) {
+        err << text << '\n' << std::flush;
+    });
+
     // The requests the recorded device received make the trace, as the simulated product's do.
     sim::RequestTrace trace;
     if (options.trace) {

@@ -8,17 +8,34 @@ namespace platform::record {
 
 namespace {
 
-// Calls of this thread under way on the device system beneath.
+// Calls of this thread under way on the device system beneath, and where the innermost one
+// keeps the lines that say why it failed.
 thread_local int tCallsUnderWay = 0;
+thread_local std::string* tFailureText = nullptr;
 
 struct CallUnderWay {
-    CallUnderWay() { ++tCallsUnderWay; }
-    ~CallUnderWay() { --tCallsUnderWay; }
+    explicit CallUnderWay(std::string* failureText = nullptr) : previous_(tFailureText) {
+        ++tCallsUnderWay;
+        tFailureText = failureText;
+    }
+    ~CallUnderWay() {
+        --tCallsUnderWay;
+        tFailureText = previous_;
+    }
     CallUnderWay(const CallUnderWay&) = delete;
     CallUnderWay& operator=(const CallUnderWay&) = delete;
+
+  private:
+    std::string* previous_;
 };
 
 }  // namespace
+
+void noteCallFailure(const std::string& line) {
+    if (tFailureText == nullptr) return;
+    if (!tFailureText->empty()) *tFailureText += '\n';
+    *tFailureText += line;
+}
 
 class RecordingDeviceSystem::Connection final : public DeviceConnection {
   public:
@@ -43,7 +60,7 @@ class RecordingDeviceSystem::Connection final : public DeviceConnection {
         auto start = std::chrono::steady_clock::now();
         bool completed;
         {
-            CallUnderWay call;
+            CallUnderWay call(&entry.failureText);
             completed = real_.passThrough(request);
         }
         auto took = std::chrono::steady_clock::now() - start;
@@ -131,12 +148,12 @@ std::unique_ptr<DiskInterfaceSet> RecordingDeviceSystem::presentDiskInterfaces()
 }
 
 DeviceHandle RecordingDeviceSystem::open(const std::string& path) {
+    Open entry;
     DeviceHandle real;
     {
-        CallUnderWay call;
+        CallUnderWay call(&entry.failureText);
         real = real_.open(path);
     }
-    Open entry;
     entry.path = path;
     entry.opened = real.valid();
     std::uint32_t number;

@@ -13,6 +13,12 @@
 
 namespace platform::record {
 
+// Says, in one line for a person, why the call the device system is making on this thread
+// failed (an open refused, a request lost in the transport). A recorder making that call keeps
+// the line with the call's entry, and the replay says it again; where no recorder is making
+// the call, nothing happens.
+void noteCallFailure(const std::string& line);
+
 // A device system that passes everything to another one and writes what passed to a
 // recording: each listing, each device change, each open with its result and each request
 // with its answer, stamped with the tick at which it happened.

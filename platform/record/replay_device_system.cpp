@@ -148,6 +148,7 @@ DeviceHandle ReplayDeviceSystem::open(const std::string& path) {
     }
     std::uint32_t number = opens_++;
     bool opened = open->opened;
+    if (!open->failureText.empty() && failureListener_) failureListener_(open->failureText);
     deliverChangesDuringCall();
     if (!opened) return {};
     return DeviceHandle(std::make_unique<Connection>(*this, number));
@@ -196,6 +197,7 @@ bool ReplayDeviceSystem::serve(std::uint32_t connection, PassThroughRequest& req
                     request.dataBuffer);
     bool completed = recorded->completed;
     if (recorded->sent && requestListener_) requestListener_(request);
+    if (!recorded->failureText.empty() && failureListener_) failureListener_(recorded->failureText);
     deliverChangesDuringCall();
     return completed;
 }

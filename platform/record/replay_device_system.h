@@ -30,6 +30,10 @@ class ReplayDeviceSystem final : public DeviceSystem {
     void setTickSource(std::function<std::uint64_t()> ticks) { ticks_ = std::move(ticks); }
     // Each request the recorded device received, as the tool sends it.
     void setRequestListener(RequestListener listener) { requestListener_ = std::move(listener); }
+    // The lines that said why a recorded open or request failed, as they were said then.
+    void setFailureListener(std::function<void(const std::string&)> listener) {
+        failureListener_ = std::move(listener);
+    }
 
     // Hands the listener the device changes that came while the recorded run was waiting, up
     // to the next call it made, once the run has reached their tick. True when it handed any.
@@ -64,6 +68,7 @@ class ReplayDeviceSystem final : public DeviceSystem {
     std::function<std::uint64_t()> ticks_;
     Listener listener_;
     RequestListener requestListener_;
+    std::function<void(const std::string&)> failureListener_;
     std::optional<std::string> divergence_;
 };
 

@@ -198,6 +198,11 @@ if [[ $checks == *" replay "* ]]; then
       fail "the replay of run $n logged otherwise (< kernel, > replay):"
       cat "$out/replay$n.diff"
     fi
+    # What the run said on stderr about failed opens and requests, the replay says again.
+    if ! diff "$out/tool$n.err" "$out/replay$n.err" > "$out/replay$n.err.diff"; then
+      fail "the replay of run $n said otherwise on stderr (< kernel, > replay):"
+      cat "$out/replay$n.err.diff"
+    fi
   done
 fi
 if [[ $checks == *" foreign "* ]]; then

@@ -47,6 +47,7 @@ class Target final : public sim::RequestTarget {
     bool passThrough(PassThroughRequest& request) override {
         if (request.cdb[1] == 0x99) {
             bus_.detach(kDisk);
+            noteCallFailure("/dev/sg9: the device is gone");
             return false;
         }
         request.scsiStatus = request.cdb[3];
@@ -187,6 +188,10 @@ TEST(Replay, ServesTheRecordedAnswersInOrderAndEachChangeWhereItCame) {
     std::uint64_t tick = 0;
     replay.setTickSource([&tick] { return tick; });
     Seen replayed;
+    std::vector<std::string> failures;
+    replay.setFailureListener([&](const std::string& text) {
+        failures.push_back(text + " after answer " + std::to_string(replayed.answers.size()));
+    });
     std::vector<std::uint64_t> deliveredAt;
     Session(replay, image, tick, replayed, [&] {
         if (replay.deliverWaitingChanges()) deliveredAt.push_back(tick);
@@ -195,6 +200,8 @@ TEST(Replay, ServesTheRecordedAnswersInOrderAndEachChangeWhereItCame) {
     EXPECT_EQ(replayed.answers, recorded.answers);
     EXPECT_EQ(replayed.events, recorded.events);
     EXPECT_EQ(deliveredAt, (std::vector<std::uint64_t>{3}));
+    // What the device system said about the failed request, it says again at that request.
+    EXPECT_EQ(failures, (std::vector<std::string>{"/dev/sg9: the device is gone after answer 6"}));
     EXPECT_TRUE(replay.finished());
 }
 
