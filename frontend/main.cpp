@@ -2,8 +2,9 @@
 // executable itself links no Qt: the window front-end is a module loaded only for a window.
 #include <unistd.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <string_view>
 #include <variant>
 
 #include "frontend/headless_run.h"
@@ -15,7 +16,6 @@
 #include "frontend/window_loader.h"
 #include "platform/linux/linux_device_system.h"
 #include "platform/qt/display_check.h"
-#include "platform/record/recording_device_system.h"
 #include "sim/simulated_device_system.h"
 
 int main(int argc, char** argv) {
@@ -42,7 +42,10 @@ int main(int argc, char** argv) {
     }
     // A person watching the terminal gets a live status line; scripts and pipes get the lines
     // alone.
-    const bool liveStatus = !options.json && ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO);
+    // A terminal that cannot erase a line gets no status line.
+    const char* term = std::getenv("TERM");
+    const bool liveStatus = !options.json && ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO) &&
+                            !(term != nullptr && std::string_view(term) == "dumb");
     if (options.replay) return frontend::RunReplay(options, std::cout, std::cerr, liveStatus);
     // With --record, the run goes through a recorder in front of the devices.
     auto run = [&](platform::DeviceSystem& real, sim::SimulatedDeviceSystem* bus) {
@@ -55,12 +58,6 @@ int main(int argc, char** argv) {
         sim::SimulatedDeviceSystem bus;
         return run(bus, &bus);
     }
-    // Why an open or a request failed goes to stderr, and into a recording.
-    platform::linux_backend::LinuxDeviceSystemOptions linuxOptions;
-    linuxOptions.diagnostics = [](const std::string& line) {
-        std::fprintf(stderr, "%s\n", line.c_str());
-        platform::record::noteCallFailure(line);
-    };
-    platform::linux_backend::LinuxDeviceSystem devices(std::move(linuxOptions));
+    platform::linux_backend::LinuxDeviceSystem devices;
     return run(devices, nullptr);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -21,6 +22,7 @@ struct Options {
     bool all = false;                          // --all: one dialog per USB port
     bool realisticTiming = false;              // --simulate-timing realistic
     std::vector<std::string> moves;            // --simulate-move FROM:TO
+    std::optional<std::uint64_t> restartMs;    // --simulate-restart-ms N
     std::optional<std::string> record;         // --record FILE: the session written there
     bool recordMaskSerial = false;             // serial numbers masked in the recording
     std::optional<std::string> replay;         // --replay FILE: a recording instead of devices

@@ -39,11 +39,6 @@ int RunReplay(const Options& options, std::ostream& out, std::ostream& err, bool
     host = &windows;
     replay.setTickSource(ticks);
 
-    // What the recorded device system said about its failures, it says again.
-    replay.setFailureListener([&err](const std::string& text) {
-        err << text << '\n' << std::flush;
-    });
-
     // The requests the recorded device received make the trace, as the simulated product's do.
     sim::RequestTrace trace;
     if (options.trace) {
@@ -68,7 +63,7 @@ int RunReplay(const Options& options, std::ostream& out, std::ostream& err, bool
         return replayed.update ? static_cast<int>(UpdateOutcome::Failed) : 0;
     };
     int status = exitStatus(RunDialog(replayed, windows, replay, nullptr, out, err, liveStatus,
-                                      exitStatus, nullptr, &trace));
+                                      exitStatus, nullptr, nullptr, &trace));
     out.flush();
     if (replay.divergence()) {
         err << "quill-pcisp: --replay: " << *replay.divergence() << "\n";

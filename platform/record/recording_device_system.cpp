@@ -1,6 +1,7 @@
 #include "platform/record/recording_device_system.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/record/listed_disks.h"
 
@@ -8,34 +9,42 @@ namespace platform::record {
 
 namespace {
 
-// Calls of this thread under way on the device system beneath, and where the innermost one
-// keeps the lines that say why it failed.
-thread_local int tCallsUnderWay = 0;
-thread_local std::string* tFailureText = nullptr;
+// Where the call under way keeps the failure reported while it is made.
+struct FailureSlot {
+    std::optional<FailureKind>* kind;
+    std::string* text;
+};
 
-struct CallUnderWay {
-    explicit CallUnderWay(std::string* failureText = nullptr) : previous_(tFailureText) {
+// Calls of this thread under way on the device system beneath, and the innermost one's slot.
+thread_local int tCallsUnderWay = 0;
+thread_local FailureSlot* tFailureSlot = nullptr;
+
+class CallUnderWay {
+  public:
+    explicit CallUnderWay(FailureSlot* slot = nullptr) : previous_(tFailureSlot) {
         ++tCallsUnderWay;
-        tFailureText = failureText;
+        tFailureSlot = slot;
     }
     ~CallUnderWay() {
         --tCallsUnderWay;
-        tFailureText = previous_;
+        tFailureSlot = previous_;
     }
     CallUnderWay(const CallUnderWay&) = delete;
     CallUnderWay& operator=(const CallUnderWay&) = delete;
 
   private:
-    std::string* previous_;
+    FailureSlot* previous_;
 };
 
-}  // namespace
-
-void noteCallFailure(const std::string& line) {
-    if (tFailureText == nullptr) return;
-    if (!tFailureText->empty()) *tFailureText += '\n';
-    *tFailureText += line;
+void Keep(const DeviceFailure& failure) {
+    if (tFailureSlot == nullptr) return;
+    *tFailureSlot->kind = failure.kind;
+    // A call that failed more than once keeps each line.
+    if (!tFailureSlot->text->empty()) *tFailureSlot->text += '\n';
+    *tFailureSlot->text += failure.text;
 }
+
+}  // namespace
 
 class RecordingDeviceSystem::Connection final : public DeviceConnection {
   public:
@@ -60,7 +69,8 @@ class RecordingDeviceSystem::Connection final : public DeviceConnection {
         auto start = std::chrono::steady_clock::now();
         bool completed;
         {
-            CallUnderWay call(&entry.failureText);
+            FailureSlot slot{&entry.failure, &entry.failureText};
+            CallUnderWay call(&slot);
             completed = real_.passThrough(request);
         }
         auto took = std::chrono::steady_clock::now() - start;
@@ -91,10 +101,29 @@ class RecordingDeviceSystem::Connection final : public DeviceConnection {
 
 RecordingDeviceSystem::RecordingDeviceSystem(DeviceSystem& real, RecordingWriter& writer,
                                              Settings settings)
-    : real_(real), writer_(writer), settings_(std::move(settings)) {}
+    : real_(real), writer_(writer), settings_(std::move(settings)) {
+    real_.setFailureListener([this](const DeviceFailure& failure) {
+        Keep(failure);
+        FailureListener listener;
+        {
+            std::lock_guard lock(mutex_);
+            listener = failureListener_;
+        }
+        if (listener)
+            listener(failure);
+        else
+            std::fprintf(stderr, "%s\n", failure.text.c_str());
+    });
+}
 
 RecordingDeviceSystem::~RecordingDeviceSystem() {
     real_.setListener({});
+    real_.setFailureListener(nullptr);
+}
+
+void RecordingDeviceSystem::setFailureListener(FailureListener listener) {
+    std::lock_guard lock(mutex_);
+    failureListener_ = std::move(listener);
 }
 
 void RecordingDeviceSystem::setTickSource(std::function<std::uint64_t()> ticks) {
@@ -151,7 +180,8 @@ DeviceHandle RecordingDeviceSystem::open(const std::string& path) {
     Open entry;
     DeviceHandle real;
     {
-        CallUnderWay call(&entry.failureText);
+        FailureSlot slot{&entry.failure, &entry.failureText};
+        CallUnderWay call(&slot);
         real = real_.open(path);
     }
     entry.path = path;

@@ -13,15 +13,10 @@
 
 namespace platform::record {
 
-// Says, in one line for a person, why the call the device system is making on this thread
-// failed (an open refused, a request lost in the transport). A recorder making that call keeps
-// the line with the call's entry, and the replay says it again; where no recorder is making
-// the call, nothing happens.
-void noteCallFailure(const std::string& line);
-
 // A device system that passes everything to another one and writes what passed to a
 // recording: each listing, each device change, each open with its result and each request
-// with its answer, stamped with the tick at which it happened.
+// with its answer (and, for one that failed, the failure the device system reported while
+// making it), stamped with the tick at which it happened.
 //
 // Safe to use from several threads as far as the device system beneath is.
 class RecordingDeviceSystem final : public DeviceSystem {
@@ -48,6 +43,8 @@ class RecordingDeviceSystem final : public DeviceSystem {
     std::unique_ptr<DiskInterfaceSet> presentDiskInterfaces() override;
     DeviceHandle open(const std::string& path) override;
     void setListener(Listener listener) override;
+    // Failures pass on to `listener`; without one, their line goes to standard error.
+    void setFailureListener(FailureListener listener) override;
     int eventFd() const override { return real_.eventFd(); }
     void processEvents() override { real_.processEvents(); }
 
@@ -62,6 +59,7 @@ class RecordingDeviceSystem final : public DeviceSystem {
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::recursive_mutex mutex_;
     std::function<std::uint64_t()> ticks_;
+    FailureListener failureListener_;
     std::uint32_t lastTick_ = kNoTick;
     std::uint32_t opens_ = 0;
     SerialMask mask_;

@@ -147,11 +147,30 @@ DeviceHandle ReplayDeviceSystem::open(const std::string& path) {
         return {};
     }
     std::uint32_t number = opens_++;
+    openPaths_.push_back(path);
     bool opened = open->opened;
-    if (!open->failureText.empty() && failureListener_) failureListener_(open->failureText);
+    if (open->failure || !open->failureText.empty()) {
+        DeviceFailure failure;
+        failure.node = path;
+        failure.kind = open->failure.value_or(FailureKind::Other);
+        reportFailure(std::move(failure), open->failureText);
+    }
     deliverChangesDuringCall();
     if (!opened) return {};
     return DeviceHandle(std::make_unique<Connection>(*this, number));
+}
+
+void ReplayDeviceSystem::reportFailure(DeviceFailure failure, const std::string& lines) {
+    if (!failureListener_) return;
+    // One failure for each line the call reported.
+    std::size_t start = 0;
+    for (;;) {
+        auto end = lines.find('\n', start);
+        failure.text = lines.substr(start, end - start);
+        failureListener_(failure);
+        if (end == std::string::npos) return;
+        start = end + 1;
+    }
 }
 
 bool ReplayDeviceSystem::serve(std::uint32_t connection, PassThroughRequest& request) {
@@ -197,7 +216,15 @@ bool ReplayDeviceSystem::serve(std::uint32_t connection, PassThroughRequest& req
                     request.dataBuffer);
     bool completed = recorded->completed;
     if (recorded->sent && requestListener_) requestListener_(request);
-    if (!recorded->failureText.empty() && failureListener_) failureListener_(recorded->failureText);
+    if (recorded->failure || !recorded->failureText.empty()) {
+        DeviceFailure failure;
+        failure.node = openPaths_.at(connection);
+        failure.kind = recorded->failure.value_or(FailureKind::Other);
+        failure.cdb = request.cdb;
+        failure.cdbLength = request.cdbLength;
+        failure.dataLength = request.dataTransferLength;
+        reportFailure(std::move(failure), recorded->failureText);
+    }
     deliverChangesDuringCall();
     return completed;
 }

@@ -30,10 +30,6 @@ class ReplayDeviceSystem final : public DeviceSystem {
     void setTickSource(std::function<std::uint64_t()> ticks) { ticks_ = std::move(ticks); }
     // Each request the recorded device received, as the tool sends it.
     void setRequestListener(RequestListener listener) { requestListener_ = std::move(listener); }
-    // The lines that said why a recorded open or request failed, as they were said then.
-    void setFailureListener(std::function<void(const std::string&)> listener) {
-        failureListener_ = std::move(listener);
-    }
 
     // Hands the listener the device changes that came while the recorded run was waiting, up
     // to the next call it made, once the run has reached their tick. True when it handed any.
@@ -49,6 +45,10 @@ class ReplayDeviceSystem final : public DeviceSystem {
     std::unique_ptr<DiskInterfaceSet> presentDiskInterfaces() override;
     DeviceHandle open(const std::string& path) override;
     void setListener(Listener listener) override { listener_ = std::move(listener); }
+    // The failures the recorded device system reported, at the calls it reported them.
+    void setFailureListener(FailureListener listener) override {
+        failureListener_ = std::move(listener);
+    }
 
   private:
     class Connection;
@@ -60,6 +60,7 @@ class ReplayDeviceSystem final : public DeviceSystem {
     // After a call: the changes that came while the recorded run was making it.
     void deliverChangesDuringCall();
     std::string describeNext() const;
+    void reportFailure(DeviceFailure failure, const std::string& lines);
 
     Recording recording_;
     std::size_t next_ = 0;
@@ -68,7 +69,8 @@ class ReplayDeviceSystem final : public DeviceSystem {
     std::function<std::uint64_t()> ticks_;
     Listener listener_;
     RequestListener requestListener_;
-    std::function<void(const std::string&)> failureListener_;
+    FailureListener failureListener_;
+    std::vector<std::string> openPaths_;  // by the number of the open
     std::optional<std::string> divergence_;
 };
 

@@ -39,15 +39,37 @@ class OneImage final : public platform::ResourceProvider {
     std::array<std::uint8_t, 100> bytes_{};
 };
 
+// The simulated bus, reporting failures to a listener as the Linux backend does.
+class ReportingBus final : public platform::DeviceSystem {
+  public:
+    explicit ReportingBus(sim::SimulatedDeviceSystem& bus) : bus_(bus) {}
+    std::unique_ptr<platform::DiskInterfaceSet> presentDiskInterfaces() override {
+        return bus_.presentDiskInterfaces();
+    }
+    platform::DeviceHandle open(const std::string& path) override { return bus_.open(path); }
+    void setListener(Listener listener) override { bus_.setListener(std::move(listener)); }
+    void setFailureListener(FailureListener listener) override { failures_ = std::move(listener); }
+    void report(const platform::DeviceFailure& failure) {
+        if (failures_) failures_(failure);
+    }
+
+  private:
+    sim::SimulatedDeviceSystem& bus_;
+    FailureListener failures_;
+};
+
 // Answers data-in with bytes counting down from CDB byte 2; CDB byte 1 = 0x99 makes the disk
-// leave the bus while it answers.
+// leave the bus while it answers, and the bus report it gone.
 class Target final : public sim::RequestTarget {
   public:
-    explicit Target(sim::SimulatedDeviceSystem& bus) : bus_(bus) {}
+    Target(sim::SimulatedDeviceSystem& bus, ReportingBus& reporting)
+        : bus_(bus), reporting_(reporting) {}
     bool passThrough(PassThroughRequest& request) override {
         if (request.cdb[1] == 0x99) {
             bus_.detach(kDisk);
-            noteCallFailure("/dev/sg9: the device is gone");
+            reporting_.report(platform::DeviceFailure{kDisk, platform::FailureKind::Gone,
+                                                      "/dev/sg9: the device is gone", request.cdb,
+                                                      request.cdbLength, 0});
             return false;
         }
         request.scsiStatus = request.cdb[3];
@@ -60,6 +82,7 @@ class Target final : public sim::RequestTarget {
 
   private:
     sim::SimulatedDeviceSystem& bus_;
+    ReportingBus& reporting_;
 };
 
 PassThroughRequest Make(std::uint8_t op, std::uint8_t dataIn, std::uint8_t* buffer,
@@ -128,7 +151,8 @@ void Session(platform::DeviceSystem& devices, const OneImage& image, std::uint64
 
 Recording Recorded(const OneImage& image, Seen& seen, bool maskSerials = false) {
     sim::SimulatedDeviceSystem bus;
-    auto target = std::make_shared<Target>(bus);
+    ReportingBus reporting(bus);
+    auto target = std::make_shared<Target>(bus, reporting);
     auto entry = [&] {
         sim::DiskEntry disk;
         disk.path = kDisk;
@@ -143,13 +167,17 @@ Recording Recorded(const OneImage& image, Seen& seen, bool maskSerials = false) 
     auto writer = RecordingWriter::create(path, Header{}, error);
     EXPECT_TRUE(writer) << error;
     RecordingDeviceSystem::Settings settings{ImagePayloads(image, {7}), maskSerials, {}};
-    RecordingDeviceSystem recorder(bus, *writer, std::move(settings));
+    RecordingDeviceSystem recorder(reporting, *writer, std::move(settings));
+    std::vector<std::string> passedOn;
+    recorder.setFailureListener(
+        [&](const platform::DeviceFailure& failure) { passedOn.push_back(failure.text); });
     std::uint64_t tick = 0;
     recorder.setTickSource([&tick] { return tick; });
     Session(recorder, image, tick, seen, [&] {
         if (tick == 3 && !bus.attached(kDisk)) bus.attach(entry());
     });
     EXPECT_TRUE(recorder.finish(End{0, 0}, error)) << error;
+    EXPECT_EQ(passedOn, (std::vector<std::string>{"/dev/sg9: the device is gone"}));
     auto read = readRecordingFile(path);
     if (auto* problem = std::get_if<std::string>(&read)) ADD_FAILURE() << *problem;
     return std::get<Recording>(read);
@@ -189,8 +217,10 @@ TEST(Replay, ServesTheRecordedAnswersInOrderAndEachChangeWhereItCame) {
     replay.setTickSource([&tick] { return tick; });
     Seen replayed;
     std::vector<std::string> failures;
-    replay.setFailureListener([&](const std::string& text) {
-        failures.push_back(text + " after answer " + std::to_string(replayed.answers.size()));
+    replay.setFailureListener([&](const platform::DeviceFailure& failure) {
+        failures.push_back(failure.node + " " + platform::FailureKindName(failure.kind) + " " +
+                           failure.text + " after answer " +
+                           std::to_string(replayed.answers.size()));
     });
     std::vector<std::uint64_t> deliveredAt;
     Session(replay, image, tick, replayed, [&] {
@@ -201,7 +231,9 @@ TEST(Replay, ServesTheRecordedAnswersInOrderAndEachChangeWhereItCame) {
     EXPECT_EQ(replayed.events, recorded.events);
     EXPECT_EQ(deliveredAt, (std::vector<std::uint64_t>{3}));
     // What the device system said about the failed request, it says again at that request.
-    EXPECT_EQ(failures, (std::vector<std::string>{"/dev/sg9: the device is gone after answer 6"}));
+    EXPECT_EQ(
+        failures,
+        (std::vector<std::string>{"/dev/sg9 gone /dev/sg9: the device is gone after answer 6"}));
     EXPECT_TRUE(replay.finished());
 }
 
