@@ -88,6 +88,7 @@ struct EntryWriter {
         }
         out.u8(static_cast<std::uint8_t>((request.completed ? kCompleted : 0) |
                                          (request.sent ? kSent : 0)));
+        out.u8(request.failedAs ? static_cast<std::uint8_t>(*request.failedAs) : kNoFailure);
         out.u8(request.scsiStatus);
         out.u16(request.hostStatus);
         out.u16(request.driverStatus);
@@ -237,11 +238,16 @@ bool EntryReader::read(Request& request) {
         payload.crc = *crc;
     }
     auto flags = in_.u8();
+    auto failedAs = in_.u8();
     auto status = in_.u8();
     auto host = in_.u16();
     auto driver = in_.u16();
-    if (!flags || !status || !host || !driver) return false;
+    if (!flags || !failedAs || !status || !host || !driver) return false;
     if (*flags > 3) return fail("an answer flag out of range");
+    if (*failedAs != kNoFailure) {
+        if (*failedAs > kLastFailureKind) return fail("an unknown failure kind");
+        request.failedAs = static_cast<FailureKind>(*failedAs);
+    }
     request.completed = (*flags & kCompleted) != 0;
     request.sent = (*flags & kSent) != 0;
     request.scsiStatus = *status;

@@ -77,6 +77,7 @@ class RecordingDeviceSystem::Connection final : public DeviceConnection {
         entry.sent = !sentCount || sentCount(path_) != before;
 
         entry.completed = completed;
+        entry.failedAs = request.failure;
         entry.scsiStatus = request.scsiStatus;
         entry.hostStatus = request.hostStatus;
         entry.driverStatus = request.driverStatus;

@@ -210,6 +210,7 @@ bool ReplayDeviceSystem::serve(std::uint32_t connection, PassThroughRequest& req
     std::copy_n(recorded->sense.begin(), std::min(recorded->sense.size(), request.sense.size()),
                 request.sense.begin());
     request.bytesTransferred = recorded->bytesTransferred;
+    request.failure = recorded->failedAs;
     if (request.dataIn && request.dataBuffer != nullptr)
         std::copy_n(recorded->received.begin(),
                     std::min<std::size_t>(recorded->received.size(), request.dataTransferLength),

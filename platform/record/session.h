@@ -98,6 +98,7 @@ struct Request {
     // The answer.
     bool completed = false;
     bool sent = true;  // false: it never reached the device (a refused or dead handle)
+    std::optional<FailureKind> failedAs;  // why it did not complete, as the request says
     std::uint8_t scsiStatus = 0;
     std::uint16_t hostStatus = 0;
     std::uint16_t driverStatus = 0;

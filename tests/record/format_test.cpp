@@ -69,6 +69,7 @@ Recording Sample() {
     bytes.dataOut.bytes = {9, 8, 7, 6};
     bytes.completed = false;
     bytes.sent = false;
+    bytes.failedAs = platform::FailureKind::Interrupted;
     bytes.failure = platform::FailureKind::Interrupted;
     bytes.failureText = "not sent: the run was asked to stop";
     recording.entries.push_back({3, 44, bytes});
