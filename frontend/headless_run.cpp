@@ -14,6 +14,7 @@
 #include "frontend/text_printer.h"
 #include "frontend/update_driver.h"
 #include "platform/headless/headless_window_system.h"
+#include "platform/record/recording_device_system.h"
 #include "platform/terminal/terminal_waiter.h"
 #include "res/embedded_resources.h"
 #include "sim/request_trace.h"
@@ -61,8 +62,11 @@ std::optional<int> RunDialog(const Options& options,
                              std::ostream& out, std::ostream& err, bool liveStatus,
                              const std::function<int(std::optional<int>)>& exitStatus,
                              std::shared_ptr<sim::Product>* productOut,
-                             events::UpdateEvents* observer) {
+                             events::UpdateEvents* observer, sim::RequestTrace* trace) {
     windows.setTimerPeriod(options.tickMs);
+    // A recording stamps what passes with the tick it happened at.
+    auto* recorder = dynamic_cast<platform::record::RecordingDeviceSystem*>(&devices);
+    if (recorder != nullptr) recorder->setTickSource([&windows] { return windows.ticks(); });
 
     // What the dialog does goes out as text lines, with a status line when a person watches
     // a terminal, or as JSON lines; the reasons of failed opens and requests on `err`.
@@ -94,8 +98,9 @@ std::optional<int> RunDialog(const Options& options,
         product = *started;
         if (productOut != nullptr) *productOut = product;
     }
-    if (product && options.trace && (json || live)) {
-        product->trace().setListener([&](const sim::TraceEntry& entry) {
+    if (product) trace = &product->trace();
+    if (trace != nullptr && options.trace && (json || live)) {
+        trace->setListener([&](const sim::TraceEntry& entry) {
             if (json) {
                 auto length = std::min<std::size_t>(entry.cdbLength, entry.cdb.size());
                 json->request(std::span(entry.cdb.data(), length), entry.dataIn != 0,
@@ -119,10 +124,11 @@ std::optional<int> RunDialog(const Options& options,
     CQuillPCISPApp app(platform);
     app.SetEvents(&fanOut);
     app.InitInstance();
+    if (recorder != nullptr) recorder->setTickSource({});
     if (live) live->finish();
     out.flush();
     devices.setFailureListener(nullptr);
-    if (product && options.trace && (json || live)) product->trace().setListener(nullptr);
+    if (trace != nullptr && options.trace && (json || live)) trace->setListener(nullptr);
 
     std::optional<int> status;
     if (driver && driver->outcome()) status = static_cast<int>(*driver->outcome());

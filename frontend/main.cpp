@@ -11,6 +11,8 @@
 #include "frontend/line_run.h"
 #include "frontend/options.h"
 #include "frontend/product_list.h"
+#include "frontend/recording.h"
+#include "frontend/replay_run.h"
 #include "frontend/window_loader.h"
 #include "platform/linux/linux_device_system.h"
 #include "platform/qt/display_check.h"
@@ -44,24 +46,24 @@ int main(int argc, char** argv) {
         if (auto status = platform::qt::checkDisplay(false, std::cerr)) return *status;
         return frontend::RunWindowModule(argc, argv, std::cerr);
     }
-    if (options.all) {
-        if (options.scenario) {
-            sim::SimulatedDeviceSystem bus;
-            return frontend::RunLine(options, bus, &bus, std::cout, std::cerr);
-        }
-        platform::linux_backend::LinuxDeviceSystem devices;
-        return frontend::RunLine(options, devices, nullptr, std::cout, std::cerr);
-    }
     // A person watching the terminal gets a live status line; scripts and pipes get the lines
     // alone.
     // A terminal that cannot erase a line gets no status line.
     const char* term = std::getenv("TERM");
     const bool liveStatus = !options.json && ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO) &&
                             !(term != nullptr && std::string_view(term) == "dumb");
+    if (options.replay) return frontend::RunReplay(options, std::cout, std::cerr, liveStatus);
+    // With --record, the run goes through a recorder in front of the devices.
+    auto run = [&](platform::DeviceSystem& real, sim::SimulatedDeviceSystem* bus) {
+        return frontend::WithRecording(options, real, bus, std::cerr, [&](auto& devices) {
+            if (options.all) return frontend::RunLine(options, devices, bus, std::cout, std::cerr);
+            return frontend::RunHeadless(options, devices, bus, std::cout, std::cerr, liveStatus);
+        });
+    };
     if (options.scenario) {
         sim::SimulatedDeviceSystem bus;
-        return frontend::RunHeadless(options, bus, &bus, std::cout, std::cerr, liveStatus);
+        return run(bus, &bus);
     }
     platform::linux_backend::LinuxDeviceSystem devices;
-    return frontend::RunHeadless(options, devices, nullptr, std::cout, std::cerr, liveStatus);
+    return run(devices, nullptr);
 }

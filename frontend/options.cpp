@@ -20,7 +20,8 @@ constexpr const char* kExitStatuses =
     "  2  nothing to do, the device is already updated\n"
     "  3  no usable product within 60 ticks\n"
     "  4  refused: the device's firmware is not supported\n"
-    " 64  bad command line\n"
+    " 64  bad command line, or a recording --replay cannot use\n"
+    " 65  --replay: the tool sent what the recording does not hold\n"
     "130  interrupted (SIGINT), 143 terminated (SIGTERM)\n"
     "Exit status with --list: 0 products listed, 3 none present.\n";
 
@@ -155,8 +156,8 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
     app.add_option("--tick-ms", options.tickMs, "poller period in milliseconds (default 1000)")
         ->check(CLI::Range(1, 60000))
         ->type_name("N");
-    app.add_flag("--trace", options.trace, "with --simulate: print each request to stderr")
-        ->needs(simulate);
+    app.add_flag("--trace", options.trace,
+                 "with --simulate or --replay: print each request to stderr");
     app.add_option("--simulate-state", options.simulateState,
                    "with --simulate: load the product from FILE when it exists (else start from "
                    "SCENARIO) and save it back there when the run ends")
@@ -189,10 +190,30 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
         ->type_name("FROM:TO")
         ->needs(simulate);
 
+    auto* record = app.add_option("--record", options.record,
+                                  "with --headless: write the session with the devices to FILE")
+                       ->type_name("FILE")
+                       ->excludes("--list");
+    app.add_flag("--record-mask-serial", options.recordMaskSerial,
+                 "with --record: serial numbers replaced in the recording")
+        ->needs(record);
+    app.add_option("--replay", options.replay,
+                   "run on the terminal against the session recorded in FILE, with its "
+                   "--update and --tick-ms; the output equals the recorded run's")
+        ->type_name("FILE")
+        ->excludes(simulate)
+        ->excludes(record)
+        ->excludes("--list");
+
     std::string problem = Misread(app, argc, argv);
     try {
         if (problem.empty()) app.parse(argc, argv);
         options.realisticTiming = timing == "realistic";
+        if (options.trace && !options.scenario && !options.replay)
+            throw CLI::ValidationError("--trace", "needs --simulate or --replay");
+        if (options.record && !options.headless)
+            throw CLI::ValidationError("--record", "records a run on the terminal; add --headless");
+        if (options.replay) options.headless = true;
         if (options.simulateState &&
             (options.simulateState->empty() || options.simulateState->back() == '/'))
             throw CLI::ValidationError("--simulate-state",

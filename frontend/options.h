@@ -23,6 +23,9 @@ struct Options {
     bool realisticTiming = false;              // --simulate-timing realistic
     std::vector<std::string> moves;            // --simulate-move FROM:TO
     std::optional<std::uint64_t> restartMs;    // --simulate-restart-ms N
+    std::optional<std::string> record;         // --record FILE: the session written there
+    bool recordMaskSerial = false;             // serial numbers masked in the recording
+    std::optional<std::string> replay;         // --replay FILE: a recording instead of devices
     // Set by the line for each of its dialogs: the port, and the product's place in --simulate.
     std::optional<std::string> port;
     std::size_t portIndex = 0;

@@ -1,6 +1,7 @@
 // The command line: any words, up to a dozen. Parsing never throws; it answers 0 only for an
 // exact help or version word, 64 when it refuses, or gives options that all hold: a known
-// scenario, faults that parse and need it, a tick period in range.
+// scenario, faults that parse and need it, a trace only of a simulation or a replay, a tick
+// period in range.
 #include <algorithm>
 #include <cstdint>
 #include <ostream>
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto names = sim::scenarioNames();
         if (std::find(names.begin(), names.end(), *options.scenario) == names.end())
             __builtin_trap();
-    } else if (!options.faults.empty() || options.trace) {
+    } else if (!options.faults.empty() || (options.trace && !options.replay)) {
         __builtin_trap();
     }
     for (const auto& fault : options.faults) {

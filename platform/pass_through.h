@@ -28,6 +28,9 @@ struct PassThroughRequest {
     // Why a request that did not complete failed, when the backend can tell (a request that
     // timed out may still be running in the device: it is not sent again).
     std::optional<FailureKind> failure;
+    // The host adapter's and the driver's status, where the backend has them.
+    std::uint16_t hostStatus = 0;
+    std::uint16_t driverStatus = 0;
 };
 
 inline constexpr std::uint8_t kScsiStatusGood = 0x00;

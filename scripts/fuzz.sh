@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build-fuzz}
-all="discovery identity reply sysfs sg_header command_line"
+all="discovery identity reply sysfs sg_header command_line recording"
 fuzzers=${FUZZERS:-$all}
 
 # Only the fuzzers and what they link are built: no window, no tests.

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libssl-dev libcli11-dev nlohmann-json3-dev python3
+  libssl-dev libcli11-dev nlohmann-json3-dev python3 zlib1g-dev
   libudev-dev umockdev libumockdev-dev
   qt6-base-dev fonts-dejavu-core fonts-dejavu-extra
   xvfb dbus at-spi2-core python3-dbus python3-gi

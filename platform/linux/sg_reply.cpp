@@ -22,6 +22,8 @@ bool readCompletedRequest(const sg_io_hdr_t& header, PassThroughRequest& request
         auto moved = std::clamp<std::int64_t>(header.dxfer_len - resid, 0, header.dxfer_len);
         request.bytesTransferred = static_cast<std::uint32_t>(moved);
     }
+    request.hostStatus = header.host_status;
+    request.driverStatus = header.driver_status;
     return header.host_status == 0 && (header.driver_status & ~kDriverSense) == 0;
 }
 

@@ -115,7 +115,9 @@ mkdir -p "$out/root"
   else
     for i in "${!statuses[@]}"; do
       [ "$i" -gt 0 ] && echo "replug_product"
-      echo "run_tool $((i + 1)) $tool_options --tick-ms $tick_ms"
+      record=""
+      [[ $checks == *" replay "* ]] && record=" --record /results/tool$((i + 1)).rec"
+      echo "run_tool $((i + 1)) $tool_options --tick-ms $tick_ms$record"
     done
   fi
   echo "settle $disks"
@@ -224,6 +226,29 @@ if [[ $checks == *" second-copy "* ]]; then
   grep -q "Updat FW.... Update complete !!" "$out/tool1.out" || fail "the first copy did not complete"
   grep -Eq "^quill-pcisp: /dev/sg[0-9]+: process $first is updating the product on port 1-1; leaving it alone\$" "$out/tool2.err" ||
     fail "the second copy did not say that process $first is updating the product"
+fi
+if [[ $checks == *" replay "* ]]; then
+  for i in "${!statuses[@]}"; do
+    n=$((i + 1))
+    if [ ! -s "$out/tool$n.rec" ]; then
+      fail "run $n left no recording"
+      continue
+    fi
+    echo "recording of run $n: $(stat -c %s "$out/tool$n.rec") bytes"
+    "$tool" --replay "$out/tool$n.rec" > "$out/replay$n.out" 2> "$out/replay$n.err"
+    got=$?
+    [ "$got" = "${statuses[$i]}" ] ||
+      fail "the replay of run $n exited with '$got', expected ${statuses[$i]}: $(cat "$out/replay$n.err")"
+    if ! diff "$out/tool$n.out" "$out/replay$n.out" > "$out/replay$n.diff"; then
+      fail "the replay of run $n logged otherwise (< kernel, > replay):"
+      cat "$out/replay$n.diff"
+    fi
+    # What the run said on stderr about failed opens and requests, the replay says again.
+    if ! diff "$out/tool$n.err" "$out/replay$n.err" > "$out/replay$n.err.diff"; then
+      fail "the replay of run $n said otherwise on stderr (< kernel, > replay):"
+      cat "$out/replay$n.err.diff"
+    fi
+  done
 fi
 if [[ $checks == *" foreign "* || $checks == *" foreign-takes-port "* ]]; then
   grep -qx 'watched nodes: 2' "$out/foreign.state" || fail "the foreign disk's nodes were not watched"
