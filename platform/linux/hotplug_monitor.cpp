@@ -27,9 +27,12 @@ int HotplugMonitor::fd() const {
     return udev_monitor_get_fd(monitor_.get());
 }
 
-void HotplugMonitor::drain(const std::function<void(DeviceEvent)>& report) {
+void HotplugMonitor::drain(const std::function<void(DeviceEvent)>& report,
+                           const std::function<void(std::string_view node)>& changed) {
     // The monitor's socket does not block: a null device means nothing more is waiting.
     while (UdevDevicePtr device{udev_monitor_receive_device(monitor_.get())}) {
+        if (const char* node = udev_device_get_sysname(device.get()); node && changed)
+            changed(node);
         const char* action = udev_device_get_action(device.get());
         if (action == nullptr || !report) continue;
         std::string_view name(action);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "platform/device_system.h"
 #include "platform/linux/udev_handles.h"
@@ -21,8 +22,10 @@ class HotplugMonitor {
     // Readable when events are waiting.
     int fd() const;
     // Reads every event that is waiting and reports adds and removals; other actions are
-    // ignored. Never blocks.
-    void drain(const std::function<void(DeviceEvent)>& report);
+    // ignored. `changed` hears the node's name (such as "sg3") of every event, whatever its
+    // action. Never blocks.
+    void drain(const std::function<void(DeviceEvent)>& report,
+               const std::function<void(std::string_view node)>& changed = {});
 
   private:
     explicit HotplugMonitor(UdevMonitorPtr monitor) : monitor_(std::move(monitor)) {}

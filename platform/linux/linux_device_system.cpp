@@ -54,7 +54,7 @@ LinuxDeviceSystem::LinuxDeviceSystem(LinuxDeviceSystemOptions options)
 LinuxDeviceSystem::~LinuxDeviceSystem() = default;
 
 std::unique_ptr<DiskInterfaceSet> LinuxDeviceSystem::presentDiskInterfaces() {
-    auto snapshot = snapshotDiskInterfaces(udev_.get());
+    auto snapshot = snapshotDiskInterfaces(udev_.get(), identities_);
     // A listing that failed tells nothing new: what the last one found stays, and every open
     // still checks the node against it.
     if (!snapshot) return nullptr;
@@ -97,7 +97,8 @@ int LinuxDeviceSystem::eventFd() const {
 }
 
 void LinuxDeviceSystem::processEvents() {
-    if (monitor_) monitor_->drain(listener_);
+    if (monitor_)
+        monitor_->drain(listener_, [this](std::string_view node) { identities_.forget(node); });
 }
 
 }  // namespace platform::linux_backend

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/device_system.h"
+#include "platform/linux/disk_interface_snapshot.h"
 #include "platform/linux/udev_handles.h"
 
 namespace platform::linux_backend {
@@ -56,6 +57,8 @@ class LinuxDeviceSystem final : public DeviceSystem {
     Listener listener_;
     // Path -> parent identifier, as the last listing read them.
     std::map<std::string, std::string> listed_;
+    // What the listings read of each node; a node's udev event drops it.
+    DiskIdentityCache identities_;
 };
 
 }  // namespace platform::linux_backend
