@@ -1,10 +1,11 @@
 #pragma once
 
 // What the log benchmarks share: a log of a given length, the whole-text append the log made
-// before it had an append, and the timed loop.
+// before it had an append, and the loop that times the appends alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "app/quill_pcisp_dlg.h"
@@ -27,31 +28,36 @@ inline std::string LogOf(int lines) {
     return text;
 }
 
-// Appends to a log of state.range(0) lines; the log is set back to that length (untimed) each
-// time it has grown by 1 %, at least every 100 appends. Reports the time of one append.
+// Appends to a log of state.range(0) lines; the log is set back to that length each time it has
+// grown by 1 %, at least every 100 appends. Only the appends are timed: each iteration is one
+// such batch, timed on its own (monotonic clock), so the setting back is never in a figure. The
+// time of one append is the counter append_us. Register with UseManualTime().
 inline void RunAppends(benchmark::State& state, CQuillPCISPDlg& dlg, bool wholeText) {
     const int lines = static_cast<int>(state.range(0));
     const std::string before = LogOf(lines);
-    auto reset = [&] {
+    const int batch = std::max(100, lines / 100);
+    std::int64_t appends = 0;
+    double seconds = 0;
+    for (auto _ : state) {
         dlg.m_LogEdit.SetWindowText(before);
         dlg.m_LogEdit.LineScroll(dlg.m_LogEdit.GetLineCount());
-    };
-    reset();
-    const std::int64_t resetEvery = std::max(100, lines / 100);
-    std::int64_t since = 0;
-    for (auto _ : state) {
-        if (wholeText)
-            AppendWholeText(dlg.m_LogEdit, kLine);
-        else
-            dlg.LogAppend(kLine);
-        if (++since == resetEvery) {
-            state.PauseTiming();
-            reset();
-            since = 0;
-            state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < batch; ++i) {
+            if (wholeText)
+                AppendWholeText(dlg.m_LogEdit, kLine);
+            else
+                dlg.LogAppend(kLine);
         }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        seconds += took.count();
+        appends += batch;
     }
-    state.SetLabel(std::to_string(lines) + " lines before");
+    if (dlg.m_LogEdit.GetLineCount() != lines + batch + 1)
+        state.SkipWithError("the log does not hold the lines appended");
+    state.counters["append_us"] = appends > 0 ? 1e6 * seconds / static_cast<double>(appends) : 0;
+    state.SetLabel(std::to_string(lines) + " lines before, " + std::to_string(batch) +
+                   " appends per batch");
 }
 
 }  // namespace bench
