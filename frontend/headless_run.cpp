@@ -31,6 +31,9 @@ std::optional<int> RunDialog(const Options& options,
                              const std::function<int(std::optional<int>)>& exitStatus,
                              std::shared_ptr<sim::Product>* productOut) {
     windows.setTimerPeriod(options.tickMs);
+    // Nothing reads the log back: what is printed is all there is of it, so the window keeps
+    // only its end and the run's memory does not grow with its length.
+    windows.keepWholeText(false);
 
     // What the dialog shows goes out as text lines, with a status line when a person watches
     // a terminal, or as JSON lines.
