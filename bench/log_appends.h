@@ -39,8 +39,15 @@ inline void RunAppends(benchmark::State& state, CQuillPCISPDlg& dlg, bool wholeT
     std::int64_t appends = 0;
     double seconds = 0;
     for (auto _ : state) {
+        // Set back, and one append untimed: a text just set has no room beyond its length, so
+        // the first append after it moves the whole text, which in a run happens only each
+        // time the text has doubled.
         dlg.m_LogEdit.SetWindowText(before);
         dlg.m_LogEdit.LineScroll(dlg.m_LogEdit.GetLineCount());
+        if (wholeText)
+            AppendWholeText(dlg.m_LogEdit, kLine);
+        else
+            dlg.LogAppend(kLine);
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < batch; ++i) {
             if (wholeText)
@@ -53,7 +60,7 @@ inline void RunAppends(benchmark::State& state, CQuillPCISPDlg& dlg, bool wholeT
         seconds += took.count();
         appends += batch;
     }
-    if (dlg.m_LogEdit.GetLineCount() != lines + batch + 1)
+    if (dlg.m_LogEdit.GetLineCount() != lines + batch + 2)
         state.SkipWithError("the log does not hold the lines appended");
     state.counters["append_us"] = appends > 0 ? 1e6 * seconds / static_cast<double>(appends) : 0;
     state.SetLabel(std::to_string(lines) + " lines before, " + std::to_string(batch) +
