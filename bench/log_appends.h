@@ -4,8 +4,9 @@
 // before it had an append, and the loop that times the appends alone.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <algorithm>
-#include <chrono>
+
 #include <string>
 
 #include "app/quill_pcisp_dlg.h"
@@ -22,6 +23,12 @@ inline void AppendWholeText(CEdit& edit, const std::string& line) {
     edit.LineScroll(edit.GetLineCount());
 }
 
+inline double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 inline std::string LogOf(int lines) {
     std::string text;
     for (int i = 0; i < lines; ++i) text += std::string(kLine) + "\r\n";
@@ -30,7 +37,8 @@ inline std::string LogOf(int lines) {
 
 // Appends to a log of state.range(0) lines; the log is set back to that length each time it has
 // grown by 1 %, at least every 100 appends. Only the appends are timed: each iteration is one
-// such batch, timed on its own (monotonic clock), so the setting back is never in a figure. The
+// such batch, timed on its own in CPU time of the thread (two clock reads per batch, so that
+// their cost is spread over at least 100 appends), so the setting back is never in a figure. The
 // time of one append is the counter append_us. Register with UseManualTime().
 inline void RunAppends(benchmark::State& state, CQuillPCISPDlg& dlg, bool wholeText) {
     const int lines = static_cast<int>(state.range(0));
@@ -48,16 +56,16 @@ inline void RunAppends(benchmark::State& state, CQuillPCISPDlg& dlg, bool wholeT
             AppendWholeText(dlg.m_LogEdit, kLine);
         else
             dlg.LogAppend(kLine);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         for (int i = 0; i < batch; ++i) {
             if (wholeText)
                 AppendWholeText(dlg.m_LogEdit, kLine);
             else
                 dlg.LogAppend(kLine);
         }
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(took.count());
-        seconds += took.count();
+        const double took = ThreadSeconds() - start;
+        state.SetIterationTime(took);
+        seconds += took;
         appends += batch;
     }
     if (dlg.m_LogEdit.GetLineCount() != lines + batch + 2)
