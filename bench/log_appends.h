@@ -3,10 +3,9 @@
 // What the log benchmarks share: a log of a given length, the whole-text append the log made
 // before it had an append, and the loop that times the appends alone.
 #include <benchmark/benchmark.h>
-
 #include <time.h>
-#include <algorithm>
 
+#include <algorithm>
 #include <string>
 
 #include "app/quill_pcisp_dlg.h"
