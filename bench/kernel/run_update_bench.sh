@@ -4,10 +4,11 @@
 # through usb-storage, SCSI and sg under strace: a two-stage update (application-old) and a mask
 # update (mask0210). Counts every system call the tool makes per update, its SG_IO requests and
 # the bytes they move, the calls of each identity check at open and of each discovery pass.
-# Then estimates the tool's own time per update natively: its calls at what such calls cost on
-# this machine (QUILL_SYSCALL_COST_BENCH, run here), plus the tool's own work between them (the
-# BM_ToolCost* medians of the JSON given, measured against a stand-in that costs nothing), and
-# gives it as a fraction of the wire time of the bytes moved (USB 2.0 bulk, 40 MB/s).
+# Then estimates the tool's own time per update natively: its calls after its start-up at what
+# such calls cost on this machine (QUILL_SYSCALL_COST_BENCH, run here), plus the tool's own work
+# between them (the BM_ToolCost* medians of the JSON given, measured against a stand-in that
+# costs nothing), as a fraction of the wire time of the bytes moved (USB 2.0 bulk, 40 MB/s); and
+# the start-up on its own: the CPU time of a whole run of `quill-pcisp --list` here.
 #
 #   run_update_bench.sh QUILL_PCISP QUILL_USB_PRODUCT QUILL_SYSCALL_COST_BENCH WORK_DIR [BENCH_JSON]
 #
@@ -75,6 +76,18 @@ machine_collect "$out" $qemu_status "$boot_timeout s" || exit 1
 "$costs" --benchmark_min_time=0.5 --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true --benchmark_out="$out/costs.json" \
   --benchmark_out_format=json > /dev/null 2>&1 || echo "the native call costs failed" >> "$out/guest.err"
+
+# A run of the tool from its start to its exit, natively, in CPU time (the median of 50).
+python3 - "$tool" > "$out/startup.txt" << 'STARTUP' || echo "the start-up measurement failed" >> "$out/guest.err"
+import resource, statistics, subprocess, sys
+times = []
+for _ in range(50):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    subprocess.run([sys.argv[1], "--list"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    times.append((after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime) * 1e6)
+print(f"{statistics.median(times):.0f}")
+STARTUP
 
 python3 "$here/update_trace_report.py" "$out" "$out/costs.json" "$bench_json"
 failed=$?

@@ -17,6 +17,17 @@ WIRE_BYTES_PER_SECOND = 40e6
 SCENARIOS = {"application-old": ("two-stage update", "BM_ToolCostTwoStages"),
              "mask0210": ("mask update", "BM_ToolCostMask0210")}
 
+# The kind of native cost each call is counted at (BM_Call/KIND); a call on a file that is not
+# on sysfs (a library opened at start-up, the sg node) counts as a sysfs call; a call of a name
+# not listed at the least a call costs.
+COST_KIND = {"write": "write", "writev": "write", "fcntl": "fcntl", "poll": "poll",
+             "ppoll": "poll", "newfstatat": "fstat", "fstat": "fstat",
+             "rt_sigprocmask": "sigprocmask", "rt_sigaction": "sigprocmask",
+             "getrandom": "getrandom", "mmap": "mmap", "munmap": "mmap", "mprotect": "mmap",
+             "brk": "mmap", "openat": "sysfs", "open": "sysfs", "read": "sysfs",
+             "close": "sysfs", "pread64": "sysfs", "readlinkat": "sysfs", "access": "sysfs",
+             "getdents64": "sysfs"}
+
 CALL = re.compile(r"^(\d+)\s+(?:<\.\.\. (\w+) resumed>|(\w+)\()(.*)$")
 RESULT = re.compile(r"=\s+(-?\d+)(?:\s|$)")
 
@@ -28,7 +39,8 @@ def medians(path, counter):
             runs = json.load(f)["benchmarks"]
     except (OSError, ValueError, KeyError):
         return {}
-    return {r["run_name"]: r[counter] for r in runs
+    # By the benchmark's name, without what Google Benchmark adds to it (/iterations:..., ...).
+    return {r["run_name"].split("/")[0]: r[counter] for r in runs
             if r.get("aggregate_name") == "median" and counter in r}
 
 
@@ -55,6 +67,7 @@ def analyse(calls):
     sysfs_fds = set()
     kinds = []  # per call: "sg_io", "sysfs" or "other"
     counts = {"all": len(calls), "sg_io": 0, "sysfs": 0, "other": 0, "startup": 0}
+    kinds_by_name = {}
     bytes_moved = 0
     for pid, name, rest in calls:
         first_arg = rest.split(",")[0].split(")")[0].strip()
@@ -74,6 +87,9 @@ def analyse(calls):
             kind = "other"
         kinds.append(kind)
         counts[kind] += 1
+        if kind != "sg_io":
+            cost = "sysfs" if kind == "sysfs" else COST_KIND.get(name, "least")
+            kinds_by_name.setdefault(len(kinds) - 1, cost)
     checks, passes = [], []
     for index, (pid, name, rest) in enumerate(calls):
         if name not in ("openat", "open"):
@@ -94,6 +110,7 @@ def analyse(calls):
         if '"/dev/sg' in rest and "O_RDWR" in rest and ret is not None and ret >= 0:
             # The identity check: every call after the open up to the descriptor's F_GETFL.
             n = 0
+            counts.setdefault("check_calls", [])
             for later in range(index + 1, len(calls)):
                 lpid, lname, lrest = calls[later]
                 if lpid != pid:
@@ -102,20 +119,33 @@ def analyse(calls):
                         kinds[later] == "sg_io" or (lname == "close" and lrest.startswith(f"{ret})")):
                     checks.append(n)
                     break
+                counts["check_calls"].append(later)
                 n += 1
+    counts["costs"] = kinds_by_name
     return counts, bytes_moved, checks, passes
 
 
 def main():
     out, costs_path = sys.argv[1], sys.argv[2]
     bench_path = sys.argv[3] if len(sys.argv) > 3 else ""
-    costs = medians(costs_path, "per_call")
-    sysfs_us = costs.get("BM_SysfsCall", 0) * 1e6
-    other_us = costs.get("BM_OtherCall", 0) * 1e6
+    try:
+        with open(costs_path) as f:
+            runs = json.load(f)["benchmarks"]
+        cost_us = {r["run_name"].split("/")[1]: r["per_call"] * 1e6 for r in runs
+                   if r.get("aggregate_name") == "median" and "per_call" in r}
+    except (OSError, ValueError, KeyError, IndexError):
+        cost_us = {}
     own = medians(bench_path, "median_us") if bench_path else {}
-    if sysfs_us and other_us:
-        print(f"native cost of one call here: {sysfs_us:.2f} µs on sysfs, {other_us:.2f} µs "
-              f"of the others (write, fcntl, poll, fstat, mmap)")
+    try:
+        startup_us = float(open(f"{out}/startup.txt").read().split()[0])
+    except (OSError, ValueError, IndexError):
+        startup_us = None
+    if cost_us:
+        print("native cost of one call here (µs): " +
+              ", ".join(f"{kind} {us:.2f}" for kind, us in sorted(cost_us.items())))
+    if startup_us:
+        print(f"native CPU time of a run of `quill-pcisp --list` that finds nothing (process "
+              f"start-up, one discovery, exit): {startup_us:.0f} µs")
     failed = False
     for scenario, (what, bench_name) in SCENARIOS.items():
         try:
@@ -138,17 +168,26 @@ def main():
               f"moving {moved} bytes ({wire_us:.0f} µs of wire); {counts['startup']} calls of "
               f"start-up before the first discovery; {counts['sysfs']} on sysfs, "
               f"{counts['other']} others")
+        names = {}
+        for _, name, _ in calls:
+            names[name] = names.get(name, 0) + 1
+        print("  by name: " + ", ".join(f"{name} {count}" for name, count in
+                                        sorted(names.items(), key=lambda item: -item[1])))
         if checks:
+            check_us = sum(cost_us.get(counts["costs"].get(i, "least"), 0)
+                           for i in counts.get("check_calls", []))
             print(f"  identity check at open: {len(checks)} opens, "
                   f"{min(checks)}-{max(checks)} calls each (median {statistics.median(checks):g}),"
-                  f" fstat included")
+                  f" fstat included; natively {check_us / len(checks):.1f} µs each, "
+                  f"{100 * check_us / wire_us:.2f} % of the wire time in all")
         if passes:
             print(f"  discovery: {len(passes)} passes, {min(passes)}-{max(passes)} calls each "
                   f"(median {statistics.median(passes):g})")
-        if sysfs_us and other_us:
-            calls_us = counts["sysfs"] * sysfs_us + counts["other"] * other_us
-            line = (f"  native estimate: its calls besides SG_IO {calls_us:.0f} µs "
-                    f"({100 * calls_us / wire_us:.2f} % of the wire time)")
+        if cost_us:
+            after = {i: k for i, k in counts["costs"].items() if i >= counts["startup"]}
+            calls_us = sum(cost_us.get(k, 0) for k in after.values())
+            line = (f"  native estimate after start-up: its {len(after)} calls besides SG_IO "
+                    f"{calls_us:.0f} µs ({100 * calls_us / wire_us:.2f} % of the wire time)")
             if bench_name in own:
                 whole = calls_us + own[bench_name]
                 line += (f"; with its own work between them ({bench_name}, "
