@@ -24,5 +24,5 @@ void CQuillPCISPDlg::OnTest() {
 }
 
 void CQuillPCISPDlg::OnClear() {
-    m_LogEdit.SetWindowText("");
+    ClearLog();
 }

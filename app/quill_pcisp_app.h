@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/update_events.h"
 #include "platform/cwinapp.h"
 
 class CQuillPCISPApp : public CWinApp {
@@ -9,7 +10,10 @@ class CQuillPCISPApp : public CWinApp {
 
     // The dialog's end result, kept for the front-ends.
     int DialogResult() const { return dialogResult_; }
+    // Where the dialog's events go; set before InitInstance.
+    void SetEvents(events::UpdateEvents* events) { events_ = events; }
 
   private:
     int dialogResult_ = 0;
+    events::UpdateEvents* events_ = nullptr;
 };

@@ -26,6 +26,7 @@ struct BenchDialog {
     res::EmbeddedResources resources;
     platform::Platform platform{windows, devices, resources};
     std::unique_ptr<CQuillPCISPDlg> dlg;
+    events::EventFanOut events;
     BannerOutcome outcome;
 
     BenchDialog() {
@@ -33,7 +34,7 @@ struct BenchDialog {
         windows.addObserver(&outcome);
     }
     void start() {
-        dlg = std::make_unique<CQuillPCISPDlg>(platform);
+        dlg = std::make_unique<CQuillPCISPDlg>(platform, &events);
         windows.open(*dlg);
     }
     // Presses Update F/W; outcome.complete() then tells whether the update ended on

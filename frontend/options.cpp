@@ -24,10 +24,13 @@ constexpr const char* kExitStatuses =
     "Exit status with --list: 0 products listed, 3 none present.\n";
 
 constexpr const char* kJsonEvents =
-    "With --json every line is one JSON object: \"v\" (1) and \"event\", one of log, banner,\n"
-    "message (\"text\"), progress (\"pos\", \"high\"), button (\"enabled\"), log_cleared,\n"
-    "trace (\"cdb\", \"dir\", \"len\"), product (\"node\", \"location\", \"vid\", \"pid\",\n"
-    "\"serial\"), and last outcome (\"status\", \"outcome\"). Bytes that are not UTF-8 read as\n"
+    "With --json every line is one JSON object: \"v\" (2) and \"event\", one of log, banner,\n"
+    "message (\"text\", \"kind\"), progress (\"pos\", \"high\"), button (\"enabled\"),\n"
+    "log_cleared, device (\"node\", \"usb_port\", \"vid\", \"pid\", \"serial\", \"code\"),\n"
+    "firmware (\"memory\", \"tag\", \"version\", \"name\", \"verdict\", \"image_version\"),\n"
+    "error (\"node\", \"command\", \"kind\", \"text\"), interrupted (\"signal\"), trace\n"
+    "(\"cdb\", \"dir\", \"len\"), product (\"node\", \"location\", \"vid\", \"pid\", \"serial\"),\n"
+    "and last outcome (\"status\", \"outcome\"). Bytes that are not UTF-8 read as\n"
     "U+FFFD, with the exact bytes in hex in the field's \"_bytes\" twin (\"text_bytes\").\n"
     "With --all each port's objects carry \"port\"; a summary object per port (\"port\",\n"
     "\"serial\", \"before\", \"after\", \"outcome\", \"status\", \"seconds\") and the line's\n"
@@ -173,6 +176,12 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
                    "with --simulate: none (answers at once) or realistic (eFlash latencies)")
         ->check(CLI::IsMember({"none", "realistic"}))
         ->type_name("TIMING")
+        ->needs(simulate);
+    app.add_option("--simulate-restart-ms", options.restartMs,
+                   "with --simulate: how long a restart keeps the product off the bus "
+                   "(default: three ticks)")
+        ->check(CLI::Range(0, 600000))
+        ->type_name("N")
         ->needs(simulate);
     app.add_option("--simulate-move", options.moves,
                    "with --all: the simulated product of port FROM comes back from its first "

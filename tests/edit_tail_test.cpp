@@ -1,12 +1,11 @@
-// A headless run keeps only the end of its edits' text: what it prints, the lines it counts and
-// where it scrolls stay as with the whole text, and the text it keeps stays small.
+// A headless run keeps only the end of its edits' text: the lines it counts and where it
+// scrolls stay as with the whole text, and the text it keeps stays small. (What a run prints
+// comes from the dialog's events, not from the window's text.)
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <algorithm>
 #include <string>
 
-#include "platform/terminal/event_printer.h"
-#include "platform/terminal/json_event_printer.h"
 #include "res/resource.h"
 #include "support/dialog_fixture.h"
 #include "support/log_append_steps.h"
@@ -16,34 +15,23 @@ using testing_support::LogStep;
 
 namespace {
 
-// A dialog whose text and JSON printers record what they show.
-struct PrintedDialog {
-    explicit PrintedDialog(bool wholeText) {
-        f.windows.keepWholeText(wholeText);
-        f.windows.addObserver(&text);
-        f.windows.addObserver(&json);
-        f.start();
-    }
-    DialogFixture f;
-    std::ostringstream textOut, jsonOut;
-    platform::terminal::EventPrinter text{f.windows, textOut};
-    platform::terminal::JsonEventPrinter json{f.windows, jsonOut};
-};
-
-TEST(EditTail, PrintsCountsAndScrollsAsTheWholeTextDoes) {
-    PrintedDialog whole(true), tail(false);
+TEST(EditTail, CountsAndScrollsAsTheWholeTextDoes) {
+    DialogFixture whole, tail;
+    tail.windows.keepWholeText(false);
+    whole.start();
+    tail.start();
     constexpr std::size_t kTail = platform::headless::HeadlessWindowSystem::kEditTailBytes;
     std::size_t longest = 0, longestWhole = 0;
     auto both = [&](const LogStep& step) {
-        for (PrintedDialog* d : {&whole, &tail}) {
+        for (DialogFixture* f : {&whole, &tail}) {
             if (step.kind == LogStep::Set)
-                d->f.dlg().m_LogEdit.SetWindowText(step.text);
+                f->dlg().m_LogEdit.SetWindowText(step.text);
             else
-                d->f.dlg().LogAppend(step.text);
+                f->dlg().LogAppend(step.text);
         }
-        const auto& w = whole.f.window().control(IDC_LOG);
-        const auto& t = tail.f.window().control(IDC_LOG);
-        ASSERT_EQ(tail.f.dlg().m_LogEdit.GetLineCount(), whole.f.dlg().m_LogEdit.GetLineCount());
+        const auto& w = whole.window().control(IDC_LOG);
+        const auto& t = tail.window().control(IDC_LOG);
+        ASSERT_EQ(tail.dlg().m_LogEdit.GetLineCount(), whole.dlg().m_LogEdit.GetLineCount());
         ASSERT_EQ(t.firstVisibleLine, w.firstVisibleLine);
         ASSERT_TRUE(w.text.ends_with(t.text));
         longest = std::max(longest, t.text.size());
@@ -55,8 +43,6 @@ TEST(EditTail, PrintsCountsAndScrollsAsTheWholeTextDoes) {
         for (int i = 0; i < 2000; ++i) both({LogStep::Append, "SendSCSICommand FAIL : >0x2<"});
         for (const LogStep& step : testing_support::LogSteps()) both(step);
     }
-    EXPECT_EQ(tail.textOut.str(), whole.textOut.str());
-    EXPECT_EQ(tail.jsonOut.str(), whole.jsonOut.str());
     EXPECT_GT(longestWhole, 10 * kTail);
     EXPECT_LE(longest, 2 * kTail + 64);
 }
