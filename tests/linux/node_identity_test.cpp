@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -141,8 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
         NodeCase{"NumberOfAnotherKindOfDevice",
                  [](MockTestbed& bed) { return bed.addUsbDisk(Usb("4d7b", "1b41", "PROT0001")); },
                  [](MockTestbed& bed, struct stat& status) {
-                     g_free(umockdev_testbed_add_device(bed.get(), "tty", "ttyQ250", nullptr, "dev",
-                                                        "4:250", nullptr, nullptr));
+                     umockdev_testbed_add_from_string(
+                         bed.get(),
+                         "P: /devices/virtual/tty/ttyQ250\nN: ttyQ250\nE: SUBSYSTEM=tty\n"
+                         "E: DEVNAME=/dev/ttyQ250\nE: MAJOR=4\nE: MINOR=250\nA: dev=4:250\n",
+                         nullptr);
                      status.st_rdev = makedev(4, 250);
                  },
                  {kTaken}}),
