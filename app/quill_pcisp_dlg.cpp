@@ -52,5 +52,10 @@ bool CQuillPCISPDlg::OnCommand(int controlId) {
 }
 
 platform::DeviceHandle CQuillPCISPDlg::OpenDevice() {
-    return GetPlatform().devices.open(m_szDevicePath);
+    if (!m_ClassifiedDisk) return GetPlatform().devices.open(m_szDevicePath);
+    return OpenDevice(*m_ClassifiedDisk);
+}
+
+platform::DeviceHandle CQuillPCISPDlg::OpenDevice(const platform::ClassifiedDisk& disk) {
+    return GetPlatform().devices.openClassified(m_szDevicePath, disk);
 }

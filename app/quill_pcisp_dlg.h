@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "app/update_events.h"
@@ -113,8 +115,15 @@ class CQuillPCISPDlg : public CDialog, public UpdateState, public LogSink, publi
     int m_nProgressHigh = 0;
     bool m_bLogShown = false;
 
-    // Opens m_szDevicePath the way every exchange with the device does.
+    // Opens m_szDevicePath the way every exchange with the device does: only while the node
+    // still belongs to the device discovery last classified.
     platform::DeviceHandle OpenDevice();
+    platform::DeviceHandle OpenDevice(const platform::ClassifiedDisk& disk);
+
+    // The device the flags describe; none until discovery has classified one.
+    std::optional<platform::ClassifiedDisk> m_ClassifiedDisk;
+    // Keeps other processes off the product from the press until the update has ended.
+    std::unique_ptr<platform::ProductHold> m_UpdateHold;
 };
 
 class CAboutDlg : public CDialog {

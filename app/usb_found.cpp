@@ -34,6 +34,7 @@ events::CodeLocation EventCodeLocation(CodeLocation location) {
 std::uint16_t CQuillPCISPDlg::USBFound() {
     std::uint16_t result = 0;
     m_wDeviceVID = 0;
+    m_ClassifiedDisk.reset();
 
     auto interfaces = GetPlatform().devices.presentDiskInterfaces();
     if (!interfaces) {
@@ -91,7 +92,10 @@ std::uint16_t CQuillPCISPDlg::USBFound() {
         seen.code = EventCodeLocation(location);
         Events().deviceSeen(seen);
 
-        platform::DeviceHandle device = OpenDevice();
+        // The open checks the node against this disk; the flags, and what later opens check,
+        // change only once it opened.
+        platform::ClassifiedDisk disk{*parentId, interfaces->port(index)};
+        platform::DeviceHandle device = OpenDevice(disk);
         if (!device.valid()) {
             LogAppend("Open Ostrel USB device failed.");
             continue;
@@ -125,6 +129,7 @@ std::uint16_t CQuillPCISPDlg::USBFound() {
         device.close();
         result = identity->pid;
         m_wDeviceVID = identity->vid;
+        m_ClassifiedDisk = std::move(disk);
     }
     interfaces.reset();
 

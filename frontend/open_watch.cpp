@@ -3,7 +3,15 @@
 namespace frontend {
 
 platform::DeviceHandle OpenWatch::open(const std::string& path) {
-    platform::DeviceHandle handle = devices_.open(path);
+    return tell(path, devices_.open(path));
+}
+
+platform::DeviceHandle OpenWatch::openClassified(const std::string& path,
+                                                 const platform::ClassifiedDisk& disk) {
+    return tell(path, devices_.openClassified(path, disk));
+}
+
+platform::DeviceHandle OpenWatch::tell(const std::string& path, platform::DeviceHandle handle) {
     if (handle.valid() && opened_) opened_(path);
     return handle;
 }

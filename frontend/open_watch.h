@@ -20,11 +20,21 @@ class OpenWatch final : public platform::DeviceSystem {
         return devices_.presentDiskInterfaces();
     }
     platform::DeviceHandle open(const std::string& path) override;
+    platform::DeviceHandle openClassified(const std::string& path,
+                                          const platform::ClassifiedDisk& disk) override;
     void setListener(Listener listener) override { devices_.setListener(std::move(listener)); }
+    void setChangeListener(ChangeListener listener) override {
+        devices_.setChangeListener(std::move(listener));
+    }
+    void setFailureListener(FailureListener listener) override {
+        devices_.setFailureListener(std::move(listener));
+    }
     int eventFd() const override { return devices_.eventFd(); }
     void processEvents() override { devices_.processEvents(); }
 
   private:
+    platform::DeviceHandle tell(const std::string& path, platform::DeviceHandle handle);
+
     platform::DeviceSystem& devices_;
     Opened opened_;
 };

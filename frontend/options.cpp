@@ -5,6 +5,7 @@
 #include <cctype>
 #include <set>
 
+#include "frontend/line_checks.h"
 #include "sim/fault_injection.h"
 #include "sim/scenario.h"
 
@@ -102,17 +103,15 @@ std::string Misread(const CLI::App& app, int argc, const char* const* argv) {
 
 ScopedFault SplitFaultPort(const std::string& text) {
     auto colon = text.find(':');
-    if (colon != std::string::npos && text.substr(0, colon).find('-') != std::string::npos)
+    // CMD@N may hold a '-' (a negative N), a port never holds '@'.
+    if (colon != std::string::npos && text.substr(0, colon).find('-') != std::string::npos &&
+        text.substr(0, colon).find('@') == std::string::npos)
         return {text.substr(0, colon), text.substr(colon + 1)};
     return {std::nullopt, text};
 }
 
 std::optional<PortMove> SplitPortMove(const std::string& text) {
-    auto isPort = [](const std::string& name) {
-        return !name.empty() && std::isdigit(static_cast<unsigned char>(name.front())) &&
-               name.find('-') != std::string::npos &&
-               name.find_first_not_of("0123456789.-") == std::string::npos;
-    };
+    auto isPort = [](const std::string& name) { return IsPortName(name); };
     auto colon = text.find(':');
     if (colon == std::string::npos) return std::nullopt;
     PortMove move{text.substr(0, colon), text.substr(colon + 1)};
@@ -248,6 +247,9 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
             if (!sim::parseFault(scoped.rule, reason))
                 throw CLI::ValidationError("--fault", "bad fault '" + fault + "': " + reason);
         }
+        for (const auto& check : {CheckPortFaults, CheckPortMoves})
+            if (auto wrong = check(options))
+                throw CLI::ValidationError(wrong->option, wrong->reason);
     } catch (const CLI::ParseError& e) {
         problem = e.what();
     }

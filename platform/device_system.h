@@ -11,6 +11,13 @@
 
 namespace platform {
 
+// Keeps a product to this process while it lives: another process's opens of the product
+// fail meanwhile, also while the product restarts between two update stages.
+class ProductHold {
+  public:
+    virtual ~ProductHold() = default;
+};
+
 // An open device. Carries pass-through requests; closed when destroyed.
 class DeviceConnection {
   public:
@@ -18,6 +25,9 @@ class DeviceConnection {
     // True when the request completed at the transport level; status, sense and byte count
     // are then in the request. False when it never reached the device or was aborted.
     virtual bool passThrough(PassThroughRequest& request) = 0;
+    // Keeps the product to this process beyond this connection. Null where the backend has no
+    // other processes to keep away.
+    virtual std::unique_ptr<ProductHold> holdProduct() { return nullptr; }
 };
 
 // Owning handle of an open device; empty when the open failed. Every request on an empty
@@ -32,6 +42,9 @@ class DeviceHandle {
     void close() { connection_.reset(); }
     bool passThrough(PassThroughRequest& request) {
         return connection_ && connection_->passThrough(request);
+    }
+    std::unique_ptr<ProductHold> holdProduct() {
+        return connection_ ? connection_->holdProduct() : nullptr;
     }
 
   private:
@@ -57,21 +70,64 @@ class DiskInterfaceSet {
 
 enum class DeviceEvent { Arrival, Removal };
 
+// The disk discovery classified: the parent identifier it read of it
+// (USB\VID_vvvv&PID_pppp\serial) and its port. An open for that disk checks the node against
+// the identifier.
+struct ClassifiedDisk {
+    std::string parentDeviceId;
+    std::optional<std::string> port;  // its USB port, when the listing told it
+};
+
+// One disk that came or went, as the backend heard it. For an arrival, what discovery reads of
+// the disk, read when the change was heard (a value is empty when its read failed, or when the
+// disk has left again since). For a removal only the path is known, and the port when the
+// backend can still tell it.
+struct DeviceChange {
+    DeviceEvent event = DeviceEvent::Arrival;
+    std::string path;  // empty: the backend cannot tell which disk changed
+    std::optional<std::string> compatibleId;
+    bool hasParent = false;
+    std::optional<std::string> parentDeviceId;
+    std::optional<std::string> port;
+};
+
 class DeviceSystem {
   public:
     using Listener = std::function<void(DeviceEvent)>;
     using FailureListener = std::function<void(const DeviceFailure&)>;
+    using ChangeListener = std::function<void(const DeviceChange&)>;
 
     virtual ~DeviceSystem() = default;
     // Null when the set cannot be obtained.
     virtual std::unique_ptr<DiskInterfaceSet> presentDiskInterfaces() = 0;
     // Read and write access, exclusive. An empty handle when the open fails.
     virtual DeviceHandle open(const std::string& path) = 0;
+    // As open, and only while the disk behind `path` is `disk`: another disk that has taken
+    // the node since discovery classified it (a node number is handed out again as soon as its
+    // disk leaves) is a failed open. A backend that cannot tell what is behind a path opens it
+    // as open does.
+    virtual DeviceHandle openClassified(const std::string& path, const ClassifiedDisk& disk) {
+        (void)disk;
+        return open(path);
+    }
     // Arrivals and removals go to the listener, on the host's thread.
     virtual void setListener(Listener listener) = 0;
     // Each failed open and each request that fails in the transport, on the thread that made
     // the call. Backends that say nothing about their failures ignore it.
     virtual void setFailureListener(FailureListener /*listener*/) {}
+    // Arrivals and removals with the disk each one concerns, in place of the plain listener.
+    // A backend that cannot tell which disk changed reports each change with an empty path.
+    virtual void setChangeListener(ChangeListener listener) {
+        if (!listener) {
+            setListener({});
+            return;
+        }
+        setListener([listener = std::move(listener)](DeviceEvent event) {
+            DeviceChange change;
+            change.event = event;
+            listener(change);
+        });
+    }
     // For backends fed by a file descriptor: the descriptor to watch (-1 for none) and the
     // call that reads what is ready on it and reports events to the listener.
     virtual int eventFd() const { return -1; }

@@ -46,8 +46,8 @@ std::optional<Fault> parseFault(std::string_view text, std::string& error) {
         std::string_view fromText = command.substr(at + 1);
         auto [end, ec] = std::from_chars(fromText.data(), fromText.data() + fromText.size(), from);
         if (ec != std::errc() || end != fromText.data() + fromText.size() || from == 0) {
-            error = "fault '" + std::string(text) + "': request number '" + std::string(fromText) +
-                    "' is not a positive number";
+            error = "fault '" + std::string(text) + "': '@" + std::string(fromText) +
+                    "' is not @N with N a positive request number";
             return std::nullopt;
         }
         command = command.substr(0, at);

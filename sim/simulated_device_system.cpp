@@ -112,22 +112,30 @@ class SimulatedDeviceSystem::Connection final : public platform::DeviceConnectio
 };
 
 void SimulatedDeviceSystem::attach(DiskEntry entry, bool announce) {
+    DiskEntry announced;
     {
         std::lock_guard lock(mutex_);
         if (findSlot(entry.path) != nullptr)
             throw std::invalid_argument("a disk is already attached at " + entry.path);
-        slots_.push_back({std::move(entry), nextGeneration_++});
+        announced = entry;
+        std::uint64_t generation = nextGeneration_++;
+        generationOf_[entry.path] = generation;
+        slots_.emplace(generation, Slot{std::move(entry), generation});
     }
-    if (announce) notify(platform::DeviceEvent::Arrival);
+    if (announce) notify(platform::DeviceEvent::Arrival, announced);
 }
 
 void SimulatedDeviceSystem::detach(const std::string& path, bool announce) {
-    std::size_t removed = 0;
+    std::optional<DiskEntry> removed;
     {
         std::lock_guard lock(mutex_);
-        removed = std::erase_if(slots_, [&](const Slot& s) { return s.entry.path == path; });
+        if (const Slot* slot = findSlot(path)) removed = slot->entry;
+        if (removed) {
+            slots_.erase(generationOf_.at(path));
+            generationOf_.erase(path);
+        }
     }
-    if (removed != 0 && announce) notify(platform::DeviceEvent::Removal);
+    if (removed && announce) notify(platform::DeviceEvent::Removal, *removed);
 }
 
 bool SimulatedDeviceSystem::attached(const std::string& path) const {
@@ -154,18 +162,31 @@ std::size_t SimulatedDeviceSystem::openCount(const std::string& path) const {
 }
 
 const SimulatedDeviceSystem::Slot* SimulatedDeviceSystem::findSlot(const std::string& path) const {
-    auto it = std::find_if(slots_.begin(), slots_.end(),
-                           [&](const Slot& s) { return s.entry.path == path; });
-    return it == slots_.end() ? nullptr : &*it;
+    auto generation = generationOf_.find(path);
+    if (generation == generationOf_.end()) return nullptr;
+    return &slots_.at(generation->second);
 }
 
-void SimulatedDeviceSystem::notify(platform::DeviceEvent event) {
+void SimulatedDeviceSystem::notify(platform::DeviceEvent event, const DiskEntry& disk) {
     Listener listener;
+    ChangeListener changeListener;
     {
         std::lock_guard lock(mutex_);
         listener = listener_;
+        changeListener = changeListener_;
     }
     if (listener) listener(event);
+    if (!changeListener) return;
+    platform::DeviceChange change;
+    change.event = event;
+    change.path = disk.path;
+    change.port = disk.port;
+    if (event == platform::DeviceEvent::Arrival) {
+        change.compatibleId = disk.compatibleId;
+        change.hasParent = disk.hasParent;
+        change.parentDeviceId = disk.parentDeviceId;
+    }
+    changeListener(change);
 }
 
 std::unique_ptr<platform::DiskInterfaceSet> SimulatedDeviceSystem::presentDiskInterfaces() {
@@ -173,7 +194,7 @@ std::unique_ptr<platform::DiskInterfaceSet> SimulatedDeviceSystem::presentDiskIn
     if (enumerationFails_) return nullptr;
     std::vector<DiskEntry> entries;
     listed_.clear();
-    for (const Slot& s : slots_) {
+    for (const auto& [generation, s] : slots_) {
         entries.push_back(s.entry);
         listed_[s.entry.path] = s.entry.parentDeviceId;
     }
@@ -181,12 +202,27 @@ std::unique_ptr<platform::DiskInterfaceSet> SimulatedDeviceSystem::presentDiskIn
 }
 
 platform::DeviceHandle SimulatedDeviceSystem::open(const std::string& path) {
+    return openChecked(path, nullptr);
+}
+
+platform::DeviceHandle SimulatedDeviceSystem::openClassified(const std::string& path,
+                                                             const platform::ClassifiedDisk& disk) {
+    std::optional<std::string> expected = disk.parentDeviceId;
+    return openChecked(path, &expected);
+}
+
+// `expected`: the parent identifier the disk must have; null for the last listing's.
+platform::DeviceHandle SimulatedDeviceSystem::openChecked(
+    const std::string& path, const std::optional<std::string>* expected) {
     platform::FailureKind kind;
     const char* reason;
     {
         std::lock_guard lock(mutex_);
         const Slot* slot = findSlot(path);
         auto listed = listed_.find(path);
+        const char* takenOver =
+            "another device has taken this node since the product was found there; nothing "
+            "was sent to it";
         if (slot == nullptr) {
             kind = platform::FailureKind::Gone;
             reason = "the device is gone";
@@ -196,11 +232,13 @@ platform::DeviceHandle SimulatedDeviceSystem::open(const std::string& path) {
         } else if (open_.count(path) != 0) {
             kind = platform::FailureKind::Busy;
             reason = "busy — another program has the device open";
-        } else if (listed != listed_.end() && listed->second != slot->entry.parentDeviceId) {
+        } else if (expected != nullptr && *expected != slot->entry.parentDeviceId) {
             kind = platform::FailureKind::TakenOver;
-            reason =
-                "another device has taken this node since the product was found there; nothing "
-                "was sent to it";
+            reason = takenOver;
+        } else if (expected == nullptr && listed != listed_.end() &&
+                   listed->second != slot->entry.parentDeviceId) {
+            kind = platform::FailureKind::TakenOver;
+            reason = takenOver;
         } else {
             open_.insert(path);
             ++opens_[path];

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/device_system.h"
@@ -37,7 +38,8 @@ struct DiskEntry {
 // A device system of simulated disks, each attached and detached at will. Products attach
 // themselves as disks and answer requests; opening is exclusive as on the real platform, and,
 // as there, an open fails when the disk on a listed path is no longer the one the last listing
-// showed (another parent identifier). Paths no listing showed open as they are.
+// showed (another parent identifier), or for openClassified the one classified. Paths no
+// listing showed open as they are.
 // Safe to use from several threads: the listener is called on the thread that attached or
 // detached the disk, with no lock held, and requests reach their target outside the lock.
 //
@@ -75,9 +77,18 @@ class SimulatedDeviceSystem final : public platform::DeviceSystem {
     // platform::DeviceSystem
     std::unique_ptr<platform::DiskInterfaceSet> presentDiskInterfaces() override;
     platform::DeviceHandle open(const std::string& path) override;
+    platform::DeviceHandle openClassified(const std::string& path,
+                                          const platform::ClassifiedDisk& disk) override;
     void setListener(Listener listener) override {
         std::lock_guard lock(mutex_);
         listener_ = std::move(listener);
+        changeListener_ = {};
+    }
+    // Each change names its disk: its path, and its identity and port as attached.
+    void setChangeListener(ChangeListener listener) override {
+        std::lock_guard lock(mutex_);
+        changeListener_ = std::move(listener);
+        listener_ = {};
     }
     // Failed opens and requests, in the same words as on real devices.
     void setFailureListener(FailureListener listener) override;
@@ -96,9 +107,15 @@ class SimulatedDeviceSystem final : public platform::DeviceSystem {
                        const platform::PassThroughRequest* request);
     // A request the product did not complete, by the kind it gave.
     void reportRequestFailure(const std::string& path, const platform::PassThroughRequest& request);
+    void notify(platform::DeviceEvent event, const DiskEntry& disk);
+    platform::DeviceHandle openChecked(const std::string& path,
+                                       const std::optional<std::string>* expected);
 
     mutable std::mutex mutex_;
-    std::vector<Slot> slots_;
+    // The attached disks in the order they were attached (by generation), and where each path
+    // is: a request finds its disk without a walk over the whole bus.
+    std::map<std::uint64_t, Slot> slots_;
+    std::unordered_map<std::string, std::uint64_t> generationOf_;
     std::uint64_t nextGeneration_ = 1;
     bool enumerationFails_ = false;
     std::set<std::string> open_;
@@ -108,6 +125,7 @@ class SimulatedDeviceSystem final : public platform::DeviceSystem {
     std::map<std::string, std::optional<std::string>> listed_;
     Listener listener_;
     FailureListener failures_;
+    ChangeListener changeListener_;
 };
 
 }  // namespace sim

@@ -300,9 +300,9 @@ TEST(Faults, ParseTheCommandLineForm) {
         {"SELECT_AES_KEY:transport:0", "count"},
         {"SELECT_AES_KEY:transport:two", "count"},
         {"SELECT_AES_KEY:transport:2:1", "count"},
-        {"SELECT_AES_KEY@0:transport", "request number"},
-        {"SELECT_AES_KEY@:transport", "request number"},
-        {"SELECT_AES_KEY@2x:transport", "request number"},
+        {"SELECT_AES_KEY@0:transport", "'@0'"},
+        {"SELECT_AES_KEY@:transport", "'@'"},
+        {"SELECT_AES_KEY@2x:transport", "'@2x'"},
         {"NOPE@2:transport", "unknown command"},
     };
     for (const auto& b : bad) {

@@ -10,6 +10,9 @@ bool AtLeast(std::uint8_t counter, int limit) {
 }  // namespace
 
 void CQuillPCISPDlg::OnTimer(int /*timerId*/) {
+    // An update has ended once no stage runs, waits for the device or is about to start.
+    if (g_UpdateWatchdogTicks == 0 && m_AutoStartTicks == 0 && g_ResumeAfterReconnect == 0)
+        m_UpdateHold.reset();
     ++g_RediscoverTicks;
     ++m_nMaskProbeDelay;
 

@@ -85,6 +85,7 @@ void CQuillPCISPDlg::OnUpdateFirmware() {
 
     device = OpenDevice();
     if (!device.valid()) return Fail(*this, device, "Open USB device failed.");
+    m_UpdateHold = device.holdProduct();
 
     if (m_wDevicePID == PID_MASK_CODE) {
         LogAppend("Run Code at Mask...");

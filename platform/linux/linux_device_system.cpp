@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/linux/disk_identity.h"
 #include "platform/linux/disk_interface_snapshot.h"
 #include "platform/linux/hotplug_monitor.h"
 #include "platform/linux/node_check.h"
 #include "platform/linux/open_failure.h"
+#include "platform/linux/product_lock.h"
 #include "platform/linux/sg_connection.h"
 
 namespace platform::linux_backend {
@@ -47,7 +49,9 @@ DeviceFailure OpenFailure(const std::string& path, FailureKind kind, std::string
 }  // namespace
 
 LinuxDeviceSystem::LinuxDeviceSystem(LinuxDeviceSystemOptions options)
-    : options_(std::move(options)), udev_(udev_new()) {
+    : options_(std::move(options)),
+      udev_(udev_new()),
+      locks_(std::make_unique<PortLocks>(options_.lockDirectory)) {
     if (!options_.openNode) options_.openNode = openWithSystemCall;
     if (!options_.statNode) options_.statNode = statWithSystemCall;
     if (!options_.diagnostics) options_.diagnostics = writeToStandardError;
@@ -69,14 +73,40 @@ std::unique_ptr<DiskInterfaceSet> LinuxDeviceSystem::presentDiskInterfaces() {
     // still checks the node against it.
     if (!snapshot) return nullptr;
     listed_.clear();
+    listedPorts_.clear();
     for (const DiskIdentity& disk : snapshot->disks()) {
         if (disk.interfacePath && disk.parentDeviceId)
             listed_[*disk.interfacePath] = *disk.parentDeviceId;
+        if (disk.interfacePath && disk.port) listedPorts_[*disk.interfacePath] = *disk.port;
     }
     return snapshot;
 }
 
 DeviceHandle LinuxDeviceSystem::open(const std::string& path) {
+    auto listed = listed_.find(path);
+    auto port = listedPorts_.find(path);
+    return openChecked(path, listed == listed_.end() ? std::nullopt : std::optional(listed->second),
+                       port == listedPorts_.end() ? std::nullopt : std::optional(port->second));
+}
+
+DeviceHandle LinuxDeviceSystem::openClassified(const std::string& path,
+                                               const ClassifiedDisk& disk) {
+    return openChecked(path, disk.parentDeviceId, disk.port);
+}
+
+DeviceHandle LinuxDeviceSystem::openChecked(const std::string& path,
+                                            const std::optional<std::string>& expected,
+                                            const std::optional<std::string>& port) {
+    std::shared_ptr<PortLock> lock;
+    if (port) {
+        PortLocks::Taken taken = locks_->take(*port);
+        if (taken.refused) {
+            options_.diagnostics(OpenFailure(path, FailureKind::Busy,
+                                             describeHeldProduct(path, *port, taken.holder)));
+            return {};
+        }
+        lock = std::move(taken.lock);
+    }
     UniqueFd fd(options_.openNode(path.c_str(), kOpenFlags));
     if (!fd.valid()) {
         int error = errno;
@@ -91,10 +121,7 @@ DeviceHandle LinuxDeviceSystem::open(const std::string& path) {
             OpenFailure(path, openFailureKind(error), describeOpenFailure(path, error)));
         return {};
     }
-    auto listed = listed_.find(path);
-    NodeCheck check =
-        checkNode(udev_.get(), node.st_mode, node.st_rdev,
-                  listed == listed_.end() ? std::nullopt : std::optional(listed->second));
+    NodeCheck check = checkNode(udev_.get(), node.st_mode, node.st_rdev, expected);
     if (check != NodeCheck::Same) {
         options_.diagnostics(
             OpenFailure(path, refusedNodeKind(check), describeRefusedNode(path, check)));
@@ -102,7 +129,8 @@ DeviceHandle LinuxDeviceSystem::open(const std::string& path) {
     }
     int status = ::fcntl(fd.get(), F_GETFL);
     if (status >= 0) ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK);
-    return DeviceHandle(std::make_unique<SgConnection>(std::move(fd), path, options_.diagnostics));
+    auto connection = std::make_unique<SgConnection>(std::move(fd), path, options_.diagnostics);
+    return DeviceHandle(std::make_unique<LockedConnection>(std::move(connection), std::move(lock)));
 }
 
 void LinuxDeviceSystem::setFailureListener(FailureListener listener) {
@@ -114,8 +142,31 @@ int LinuxDeviceSystem::eventFd() const {
 }
 
 void LinuxDeviceSystem::processEvents() {
-    if (monitor_)
-        monitor_->drain(listener_, [this](std::string_view node) { identities_.forget(node); });
+    if (!monitor_) return;
+    // Whatever happened to a node, what the listings read of it is read again.
+    auto forget = [this](std::string_view name) { identities_.forget(name); };
+    if (!changeListener_) {
+        monitor_->drain(listener_, forget);
+        return;
+    }
+    monitor_->drainChanges(
+        [&](DeviceEvent event, const std::string& node, const std::string& syspath) {
+            DeviceChange change;
+            change.event = event;
+            change.path = node;
+            if (event == DeviceEvent::Arrival && !syspath.empty()) {
+                // A reader of its own: a device that left since an earlier event of this batch
+                // must not lend its values to one that came in its place.
+                if (auto disk = DiskIdentityReader().read(syspath)) {
+                    change.compatibleId = disk->compatibleId;
+                    change.hasParent = disk->hasParent;
+                    change.parentDeviceId = disk->parentDeviceId;
+                    change.port = disk->port;
+                }
+            }
+            changeListener_(change);
+        },
+        forget);
 }
 
 }  // namespace platform::linux_backend

@@ -14,6 +14,7 @@
 namespace platform::linux_backend {
 
 class HotplugMonitor;
+class PortLocks;
 
 struct LinuxDeviceSystemOptions {
     // Opens a device node: returns the descriptor, or -1 with errno set. Defaults to open(2).
@@ -28,6 +29,8 @@ struct LinuxDeviceSystemOptions {
     std::string udevControlPath = "/run/udev/control";
     // False: no event monitor at all, as on a system where it cannot be set up.
     bool monitorEvents = true;
+    // Where the lock of each USB port's product is kept (one file per port); empty: no locks.
+    std::string lockDirectory = "/run/lock";
 };
 
 // The real hardware: SCSI generic devices found with libudev, opened exclusively and driven
@@ -36,7 +39,12 @@ struct LinuxDeviceSystemOptions {
 // A node number is handed out again as soon as its device leaves, so the device behind a path
 // can change between the listing that found it and a later open, events or not. Each open
 // therefore checks, on the opened descriptor, that the node still belongs to the device the
-// last listing found under that path (same USB identity and serial), and fails otherwise.
+// last listing found under that path, or to the disk discovery classified (same USB identity
+// and serial), and fails otherwise.
+//
+// Each open also takes the lock of the product's USB port, and an update can keep it beyond
+// the open (DeviceHandle::holdProduct): an open of a product whose port another process holds
+// fails and says which process is updating it.
 class LinuxDeviceSystem final : public DeviceSystem {
   public:
     explicit LinuxDeviceSystem(LinuxDeviceSystemOptions options = {});
@@ -44,20 +52,38 @@ class LinuxDeviceSystem final : public DeviceSystem {
 
     std::unique_ptr<DiskInterfaceSet> presentDiskInterfaces() override;
     DeviceHandle open(const std::string& path) override;
-    void setListener(Listener listener) override { listener_ = std::move(listener); }
     void setFailureListener(FailureListener listener) override;
+    // Checks the node against the classified disk instead of the last listing.
+    DeviceHandle openClassified(const std::string& path, const ClassifiedDisk& disk) override;
+    void setListener(Listener listener) override {
+        listener_ = std::move(listener);
+        changeListener_ = {};
+    }
+    // Each change with its node; an arrival with what discovery reads of the disk, read when
+    // the event is processed.
+    void setChangeListener(ChangeListener listener) override {
+        changeListener_ = std::move(listener);
+        listener_ = {};
+    }
     // -1 when no monitor could be set up: then arrivals and removals go unheard and the
     // tool relies on its periodic rediscovery.
     int eventFd() const override;
     void processEvents() override;
 
   private:
+    // Opens `path` when the node belongs to the disk with parent identifier `expected`.
+    DeviceHandle openChecked(const std::string& path, const std::optional<std::string>& expected,
+                             const std::optional<std::string>& port);
+
     LinuxDeviceSystemOptions options_;
     UdevPtr udev_;
     std::unique_ptr<HotplugMonitor> monitor_;
     Listener listener_;
+    ChangeListener changeListener_;
     // Path -> parent identifier, as the last listing read them.
     std::map<std::string, std::string> listed_;
+    std::map<std::string, std::string> listedPorts_;  // path -> USB port
+    std::unique_ptr<PortLocks> locks_;
     // What the listings read of each node; a node's udev event drops it.
     DiskIdentityCache identities_;
 };

@@ -1,6 +1,7 @@
 #include "platform/terminal/port_hub.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/terminal/port_view.h"
 
@@ -8,18 +9,10 @@ namespace platform::terminal {
 
 namespace {
 
-// What discovery reads of one disk, read once under the hub's lock.
-struct DiskCopy {
-    std::optional<std::string> path;
-    std::optional<std::string> compatibleId;
-    bool hasParent = false;
-    std::optional<std::string> parentDeviceId;
-    std::optional<std::string> port;
-};
-
+template <typename Disk>
 class CopiedSet final : public DiskInterfaceSet {
   public:
-    explicit CopiedSet(std::vector<DiskCopy> disks) : disks_(std::move(disks)) {}
+    explicit CopiedSet(std::vector<Disk> disks) : disks_(std::move(disks)) {}
 
     bool exists(std::size_t index) const override { return index < disks_.size(); }
     std::optional<std::string> interfacePath(std::size_t index) const override {
@@ -37,85 +30,123 @@ class CopiedSet final : public DiskInterfaceSet {
     }
 
   private:
-    std::vector<DiskCopy> disks_;
+    std::vector<Disk> disks_;
 };
 
 }  // namespace
 
 PortHub::PortHub(DeviceSystem& shared) : shared_(shared) {
-    known_ = disksByPort(true);
-    shared_.setListener([this](DeviceEvent event) { onEvent(event); });
+    std::lock_guard lock(mutex_);
+    indexListing();
+    shared_.setChangeListener([this](const DeviceChange& change) { onChange(change); });
+    shared_.setFailureListener([this](const DeviceFailure& failure) { onFailure(failure); });
 }
 
 PortHub::~PortHub() {
     std::lock_guard lock(mutex_);
-    shared_.setListener({});
+    shared_.setChangeListener({});
+    shared_.setFailureListener({});
 }
 
-std::unique_ptr<DiskInterfaceSet> PortHub::copyOf(const std::optional<std::string>& port) {
-    std::lock_guard lock(mutex_);
+void PortHub::onFailure(const DeviceFailure& failure) {
+    std::vector<PortView*> views;
+    {
+        std::lock_guard lock(mutex_);
+        auto port = lastPortOfPath_.find(failure.node);
+        if (port != lastPortOfPath_.end()) {
+            auto found = views_.find(port->second);
+            if (found != views_.end()) views = found->second;
+        }
+    }
+    // Views live as long as their port's dialog, which made the call: they are still there.
+    for (PortView* view : views) view->fail(failure);
+    // A node no port has held: the terminal still hears why.
+    if (views.empty()) std::fprintf(stderr, "%s\n", failure.text.c_str());
+}
+
+void PortHub::indexListing() {
+    disksByPort_.clear();
+    portOfPath_.clear();
     auto set = shared_.presentDiskInterfaces();
-    if (!set) return nullptr;
-    std::vector<DiskCopy> disks;
+    if (!set) return;
     for (std::size_t i = 0; set->exists(i); ++i) {
-        DiskCopy disk{set->interfacePath(i), set->compatibleId(i), set->hasParent(i),
-                      set->parentDeviceId(i), set->port(i)};
-        if (port && disk.port != port) continue;
-        disks.push_back(std::move(disk));
+        Disk disk{set->interfacePath(i), set->compatibleId(i), set->hasParent(i),
+                  set->parentDeviceId(i), set->port(i)};
+        if (!disk.port || !disk.path) continue;
+        std::string port = *disk.port;
+        add(port, std::move(disk));
     }
-    return std::make_unique<CopiedSet>(std::move(disks));
 }
 
-std::map<std::string, std::set<std::string>> PortHub::disksByPort(bool withIdentity) {
-    std::map<std::string, std::set<std::string>> ports;
-    auto set = copyOf(std::nullopt);
-    if (!set) return ports;
-    for (std::size_t i = 0; set->exists(i); ++i) {
-        auto port = set->port(i);
-        auto path = set->interfacePath(i);
-        if (!port || !path) continue;
-        // A product that comes back on the same node as another identity is another disk.
-        ports[*port].insert(withIdentity ? *path + '\n' + set->parentDeviceId(i).value_or("")
-                                         : *path);
-    }
-    return ports;
+void PortHub::add(const std::string& port, Disk disk) {
+    portOfPath_[*disk.path] = port;
+    lastPortOfPath_[*disk.path] = port;
+    disksByPort_[port].push_back(std::move(disk));
+}
+
+std::optional<std::string> PortHub::remove(const std::string& path) {
+    auto found = portOfPath_.find(path);
+    if (found == portOfPath_.end()) return std::nullopt;
+    std::string port = found->second;
+    portOfPath_.erase(found);
+    auto disks = disksByPort_.find(port);
+    std::erase_if(disks->second, [&](const Disk& disk) { return disk.path == path; });
+    if (disks->second.empty()) disksByPort_.erase(disks);
+    return port;
 }
 
 std::vector<std::string> PortHub::ports() {
+    std::lock_guard lock(mutex_);
     std::vector<std::string> names;
-    for (const auto& [port, disks] : disksByPort()) names.push_back(port);
+    names.reserve(disksByPort_.size());
+    for (const auto& [port, disks] : disksByPort_) names.push_back(port);
     return names;
 }
 
 std::unique_ptr<DiskInterfaceSet> PortHub::disksOn(const std::string& port) {
-    return copyOf(port);
+    std::lock_guard lock(mutex_);
+    auto disks = disksByPort_.find(port);
+    return std::make_unique<CopiedSet<Disk>>(disks == disksByPort_.end() ? std::vector<Disk>{}
+                                                                         : disks->second);
 }
 
-DeviceHandle PortHub::openOn(const std::string& port, const std::string& path) {
+DeviceHandle PortHub::openOn(const std::string& port, const std::string& path,
+                             const ClassifiedDisk& disk) {
     std::lock_guard lock(mutex_);
-    auto disks = disksByPort();
-    auto it = disks.find(port);
-    if (it == disks.end() || it->second.count(path) == 0) return {};
-    return shared_.open(path);
+    auto found = portOfPath_.find(path);
+    if (found == portOfPath_.end() || found->second != port) return {};
+    return shared_.openClassified(path, disk);
 }
 
 void PortHub::addView(PortView& view) {
     std::lock_guard lock(mutex_);
-    views_.push_back(&view);
+    views_[view.port()].push_back(&view);
 }
 
 void PortHub::removeView(PortView& view) {
     std::lock_guard lock(mutex_);
-    std::erase(views_, &view);
+    auto views = views_.find(view.port());
+    if (views == views_.end()) return;
+    std::erase(views->second, &view);
+    if (views->second.empty()) views_.erase(views);
 }
 
 std::unique_ptr<DiskInterfaceSet> PortHub::presentDiskInterfaces() {
-    return copyOf(std::nullopt);
+    std::lock_guard lock(mutex_);
+    std::vector<Disk> disks;
+    for (const auto& [port, onPort] : disksByPort_)
+        disks.insert(disks.end(), onPort.begin(), onPort.end());
+    return std::make_unique<CopiedSet<Disk>>(std::move(disks));
 }
 
 DeviceHandle PortHub::open(const std::string& path) {
     std::lock_guard lock(mutex_);
     return shared_.open(path);
+}
+
+DeviceHandle PortHub::openClassified(const std::string& path, const ClassifiedDisk& disk) {
+    std::lock_guard lock(mutex_);
+    return shared_.openClassified(path, disk);
 }
 
 void PortHub::setListener(Listener listener) {
@@ -128,44 +159,48 @@ void PortHub::processEvents() {
     shared_.processEvents();
 }
 
-void PortHub::onEvent(DeviceEvent event) {
+void PortHub::post(const std::string& port, DeviceEvent event) {
+    auto views = views_.find(port);
+    if (views == views_.end()) return;
+    // A view may go while its own listener runs: post to a copy.
+    std::vector<PortView*> targets = views->second;
+    for (PortView* view : targets) view->post(event);
+}
+
+void PortHub::onChange(const DeviceChange& change) {
     std::lock_guard lock(mutex_);
-    auto now = disksByPort(true);
-    std::set<std::string> ports;
-    for (const auto& [port, disks] : known_) ports.insert(port);
-    for (const auto& [port, disks] : now) ports.insert(port);
-    auto disksOf = [](const auto& map, const std::string& port) {
-        auto it = map.find(port);
-        return it == map.end() ? std::set<std::string>{} : it->second;
-    };
-    std::size_t changes = 0;
-    for (const std::string& port : ports) {
-        auto before = disksOf(known_, port);
-        auto after = disksOf(now, port);
-        auto lost = std::count_if(before.begin(), before.end(),
-                                  [&](const std::string& p) { return after.count(p) == 0; });
-        auto gained = std::count_if(after.begin(), after.end(),
-                                    [&](const std::string& p) { return before.count(p) == 0; });
-        changes += static_cast<std::size_t>(lost + gained);
-        for (PortView* view : views_) {
-            if (view->port() != port) continue;
-            if (lost > 0) view->post(DeviceEvent::Removal);
-            if (gained > 0) view->post(DeviceEvent::Arrival);
+    if (change.path.empty()) {
+        // Which disk changed is not known: the platform's way, every view hears it.
+        indexListing();
+        std::vector<std::string> ports;
+        for (const auto& [port, views] : views_) ports.push_back(port);
+        for (const std::string& port : ports) post(port, change.event);
+    } else if (change.event == DeviceEvent::Removal) {
+        if (auto port = remove(change.path)) post(*port, DeviceEvent::Removal);
+    } else {
+        Disk disk{change.path, change.compatibleId, change.hasParent, change.parentDeviceId,
+                  change.port};
+        auto known = portOfPath_.find(change.path);
+        bool repeated = false;
+        if (known != portOfPath_.end()) {
+            const auto& onPort = disksByPort_.at(known->second);
+            auto same = std::find_if(onPort.begin(), onPort.end(),
+                                     [&](const Disk& d) { return d.path == disk.path; });
+            repeated = known->second == change.port && same->compatibleId == disk.compatibleId &&
+                       same->hasParent == disk.hasParent &&
+                       same->parentDeviceId == disk.parentDeviceId;
+            // Another disk on a node the index still holds: the old one left unheard.
+            if (!repeated) {
+                auto port = remove(change.path);
+                post(*port, DeviceEvent::Removal);
+            }
+        }
+        if (!repeated && change.port) {
+            add(*change.port, std::move(disk));  // the port is the change's, not the moved disk's
+            post(*change.port, DeviceEvent::Arrival);
         }
     }
-    known_ = std::move(now);
-    // Each disk that comes or goes is announced once. Events can come after the disks they
-    // announce are already listed (a real bus announces them later than it lists them): one
-    // look then shows several changes, and the events of the others, which follow, show
-    // none. Those only repeat what the ports were told.
-    if (changes > 0) {
-        echoes_ += changes - 1;
-    } else if (echoes_ > 0) {
-        --echoes_;
-    } else {
-        for (PortView* view : views_) view->post(event);
-    }
-    if (listener_) listener_(event);
+    if (listener_) listener_(change.event);
 }
 
 }  // namespace platform::terminal

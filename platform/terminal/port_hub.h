@@ -4,7 +4,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -15,11 +14,17 @@ namespace platform::terminal {
 class PortView;
 
 // One device system shared by the dialogs of many USB ports. Every call on the shared system
-// goes through one lock, so a backend that is not thread-safe can serve several threads. A
-// device change reaches the views of the ports whose disks changed: a port that gained a disk
-// sees an arrival, a port that lost one a removal. A change no port shows (a disk that left
-// and came back between two looks) goes to every view, as device changes do on the platform;
-// an event that only announces a change its port has already been told of goes to none.
+// goes through one lock, so a backend that is not thread-safe can serve several threads.
+//
+// The hub keeps an index of the disks on each port, taken from one listing when it starts and
+// kept up to date by the changes the backend reports, each with the disk it concerns: an
+// arrival goes to the views of the disk's own port, a removal to the views of the port the
+// disk's node was on. A change the index already shows (an event heard twice, or one for a
+// disk the starting listing already found) reaches no view. Listing a port's disks and opening
+// one cost the same whatever the number of ports: neither lists the bus.
+//
+// A backend that cannot tell which disk changed gets the platform's behaviour: the bus is
+// listed again to bring the index up to date, and the change goes to every view.
 class PortHub final : public DeviceSystem {
   public:
     explicit PortHub(DeviceSystem& shared);
@@ -29,10 +34,11 @@ class PortHub final : public DeviceSystem {
 
     // The ports that hold a disk now, in order.
     std::vector<std::string> ports();
-    // The disks of one port; null when the set cannot be obtained.
+    // The disks of one port, in the order they came.
     std::unique_ptr<DiskInterfaceSet> disksOn(const std::string& port);
-    // Opens a disk, only while it is on this port.
-    DeviceHandle openOn(const std::string& port, const std::string& path);
+    // Opens a disk, only while it is on this port and only when the node belongs to `disk`.
+    DeviceHandle openOn(const std::string& port, const std::string& path,
+                        const ClassifiedDisk& disk);
 
     void addView(PortView& view);
     void removeView(PortView& view);
@@ -40,24 +46,39 @@ class PortHub final : public DeviceSystem {
     // DeviceSystem: the whole bus.
     std::unique_ptr<DiskInterfaceSet> presentDiskInterfaces() override;
     DeviceHandle open(const std::string& path) override;
+    DeviceHandle openClassified(const std::string& path, const ClassifiedDisk& disk) override;
     void setListener(Listener listener) override;
     int eventFd() const override { return shared_.eventFd(); }
     void processEvents() override;
 
   private:
-    std::unique_ptr<DiskInterfaceSet> copyOf(const std::optional<std::string>& port);
-    // The paths of the disks on each port; with their identities, to tell a product that came
-    // back on the same node as another one.
-    std::map<std::string, std::set<std::string>> disksByPort(bool withIdentity = false);
-    void onEvent(DeviceEvent event);
+    // What discovery reads of one disk.
+    struct Disk {
+        std::optional<std::string> path;
+        std::optional<std::string> compatibleId;
+        bool hasParent = false;
+        std::optional<std::string> parentDeviceId;
+        std::optional<std::string> port;
+    };
 
-    // Recursive: a backend may report events while it is being asked for them.
+    void indexListing();
+    void add(const std::string& port, Disk disk);
+    // Takes the disk at `path` out of the index; the port it was on, if any.
+    std::optional<std::string> remove(const std::string& path);
+    void post(const std::string& port, DeviceEvent event);
+    void onChange(const DeviceChange& change);
+    // A failed open or request goes to the views of the port its node was last seen on.
+    void onFailure(const DeviceFailure& failure);
+
+    // Recursive: a backend may report changes while it is being asked for them, and a view
+    // may hear a change on the thread that made it and look at its port at once.
     std::recursive_mutex mutex_;
     DeviceSystem& shared_;
-    std::map<std::string, std::set<std::string>> known_;  // with identities
-    // Events still to come for changes already handed to their ports.
-    std::size_t echoes_ = 0;
-    std::vector<PortView*> views_;
+    std::map<std::string, std::vector<Disk>> disksByPort_;
+    std::map<std::string, std::string> portOfPath_;
+    // Node -> the port it was last on; kept after the disk leaves, for the failures it causes.
+    std::map<std::string, std::string> lastPortOfPath_;
+    std::map<std::string, std::vector<PortView*>> views_;
     Listener listener_;
 };
 

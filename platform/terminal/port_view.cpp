@@ -36,11 +36,30 @@ void PortView::post(DeviceEvent event) {
 }
 
 std::unique_ptr<DiskInterfaceSet> PortView::presentDiskInterfaces() {
-    return hub_.disksOn(port_);
+    auto disks = hub_.disksOn(port_);
+    std::lock_guard lock(mutex_);
+    listed_.clear();
+    for (std::size_t i = 0; disks->exists(i); ++i) {
+        auto path = disks->interfacePath(i);
+        auto parent = disks->parentDeviceId(i);
+        if (path && parent) listed_[*path] = *parent;
+    }
+    return disks;
 }
 
 DeviceHandle PortView::open(const std::string& path) {
-    return hub_.openOn(port_, path);
+    ClassifiedDisk disk;
+    {
+        std::lock_guard lock(mutex_);
+        auto listed = listed_.find(path);
+        if (listed == listed_.end()) return {};
+        disk.parentDeviceId = listed->second;
+    }
+    return hub_.openOn(port_, path, disk);
+}
+
+DeviceHandle PortView::openClassified(const std::string& path, const ClassifiedDisk& disk) {
+    return hub_.openOn(port_, path, disk);
 }
 
 void PortView::setListener(Listener listener) {
@@ -61,6 +80,20 @@ void PortView::processEvents() {
     }
     if (!listener) return;
     for (DeviceEvent event : events) listener(event);
+}
+
+void PortView::setFailureListener(FailureListener listener) {
+    std::lock_guard lock(mutex_);
+    failures_ = std::move(listener);
+}
+
+void PortView::fail(const DeviceFailure& failure) {
+    FailureListener listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = failures_;
+    }
+    if (listener) listener(failure);
 }
 
 }  // namespace platform::terminal

@@ -144,7 +144,8 @@ TEST(HeadlessUpdate, APressCountsOnlyWhenTheDialogGotTheClick) {
          {"READ_FW_INFO:unplug:1"},
          0,
          3,
-         "quill-pcisp: sim:/dev/sg240: request failed: transport error\n"},
+         "quill-pcisp: sim:/dev/sg240: request failed: the device is gone — it was unplugged or "
+         "has restarted\n"},
         {"one dropped click", "ota", {}, 1, 0, nullptr},
         {"two-stage update, dropped click", "application-old", {}, 1, 0, nullptr},
         {"every click dropped",

@@ -24,24 +24,50 @@ start_product2() {
   PRODUCT2_PID=$!
 }
 
-# A foreign disk on the second controller; returns once it watches its nodes on the host side.
+# A foreign disk, on the second controller or the one given; returns once it watches its
+# nodes on the host side.
 start_foreign() {
-  quill-usb-product --foreign --udc dummy_udc.1 --name foreign \
+  quill-usb-product --foreign --udc "${1:-dummy_udc.1}" --name foreign \
     > /results/foreign.state 2> /results/foreign.log &
   FOREIGN_PID=$!
   i=0
-  while ! grep -q '^watching' /results/foreign.log && [ $i -lt 200 ]; do
+  while ! grep -q '^watching' /results/foreign.log; do
+    [ $i -ge 600 ] && { echo "limit: the foreign disk did not watch its nodes within 60 s" >> /results/guest.err; return; }
     usleep 100000
     i=$((i + 1))
   done
 }
 
-# Waits until the host has attached N disks, each with its sg and block node.
+# The limits below are on the guest's clock, which is the host's: with other work on the host
+# the emulated CPU runs slower, and what takes a second on a quiet host has taken three. Each
+# is several times what a loaded run was seen to need; one that is hit writes a "limit:" line to
+# guest.err, which fails the row and says which limit it was.
+
+# Once the product has left the bus for a restart, a foreign disk takes its controller, so its
+# USB port and the node it had; the product cannot come back until stop_foreign.
+take_port_foreign() {
+  i=0
+  while ! grep -q '^left the bus' /results/product.log; do
+    [ $i -ge 600 ] && { echo "limit: the product did not leave the bus within 60 s" >> /results/guest.err; return; }
+    usleep 100000
+    i=$((i + 1))
+  done
+  start_foreign dummy_udc.0
+}
+
+stop_foreign() {
+  kill -TERM "$FOREIGN_PID"
+  wait "$FOREIGN_PID"
+  FOREIGN_PID=
+}
+
+# Waits until the host has attached N disks, each with its sg and block node: 90 s (enumerating
+# a disk took up to 8 s on a loaded host).
 wait_disks() {
   i=0
   while [ "$(ls /sys/class/scsi_generic | wc -l)" -lt "$1" ] ||
     [ "$(ls -d /sys/class/block/sd* 2> /dev/null | wc -l)" -lt "$1" ]; do
-    [ $i -ge 300 ] && { echo "only $(ls /sys/class/scsi_generic | wc -l) of $1 disks" >> /results/guest.err; return; }
+    [ $i -ge 900 ] && { echo "limit: only $(ls /sys/class/scsi_generic | wc -l) of $1 disks within 90 s" >> /results/guest.err; return; }
     usleep 100000
     i=$((i + 1))
   done
@@ -54,12 +80,39 @@ replug_product() {
   done
 }
 
-# Run N of the tool, arguments as for quill-pcisp: stdout, stderr and exit status.
+# Run N of the tool, arguments as for quill-pcisp: stdout, stderr and exit status. 120 s: an
+# update takes 5 to 15 s on a quiet host, and the tool ends every run itself (60 ticks without
+# a product, 40 without the product's return).
 run_tool() {
   n=$1
   shift
-  timeout 45 quill-pcisp "$@" > "/results/tool$n.out" 2> "/results/tool$n.err"
-  echo $? > "/results/tool$n.status"
+  timeout 120 quill-pcisp "$@" > "/results/tool$n.out" 2> "/results/tool$n.err"
+  status=$?
+  echo $status > "/results/tool$n.status"
+  [ $status = 124 ] && echo "limit: run $n of the tool did not end within 120 s" >> /results/guest.err
+}
+
+# As run_tool, in the background (its process id in toolN.pid); returns once its stdout has the
+# line LINE, or after 60 s.
+run_tool_started() {
+  n=$1
+  line=$2
+  shift 2
+  run_tool "$n" "$@" &
+  echo $! > "/results/tool$n.job"
+  i=0
+  while ! grep -qxF "$line" "/results/tool$n.out" 2> /dev/null; do
+    [ $i -ge 600 ] && { echo "limit: run $n of the tool did not log '$line' within 60 s" >> /results/guest.err; return; }
+    usleep 100000
+    i=$((i + 1))
+  done
+  pidof quill-pcisp > "/results/tool$n.pid"
+}
+
+# Waits for run N started with run_tool_started.
+wait_tool() {
+  wait "$(cat "/results/tool$1.job")"
+  rm -f "/results/tool$1.job"
 }
 
 # Gives each product that restarted after the tool's last command the time to come back: until
@@ -68,8 +121,8 @@ settle() {
   for log in /results/product.log /results/product2.log; do
     [ -f "$log" ] || continue
     i=0
-    while ! grep -v -e '^command ' -e '^status ' "$log" | tail -n 1 | grep -q '^on the bus as' &&
-      [ $i -lt 50 ]; do
+    while ! grep -v -e '^command ' -e '^status ' "$log" | tail -n 1 | grep -q '^on the bus as'; do
+      [ $i -ge 300 ] && { echo "limit: $log not back on the bus within 30 s" >> /results/guest.err; break; }
       usleep 100000
       i=$((i + 1))
     done
@@ -89,8 +142,8 @@ stop_devices() {
 scenario=$!
 i=0
 while kill -0 $scenario 2> /dev/null; do
-  if [ $i -ge 320 ]; then
-    echo "the scenario did not finish within 32 s" >> /results/guest.err
+  if [ $i -ge 1800 ]; then
+    echo "limit: the scenario did not finish within 180 s" >> /results/guest.err
     ps >> /results/guest.err
     # shellcheck disable=SC2046
     kill -TERM $(pidof quill-pcisp quill-usb-product)

@@ -9,7 +9,8 @@ guest_up() {
   mount -t proc proc /proc
   mount -t sysfs sys /sys
   mount -t devtmpfs dev /dev
-  mkdir -p /tmp /run /results
+  # /run/lock as a Debian system has it: where the tool keeps its lock of each product.
+  mkdir -p /tmp /run/lock /results
   echo "@@@ up"
   while read -r module options; do
     # shellcheck disable=SC2086

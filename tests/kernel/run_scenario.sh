@@ -15,7 +15,12 @@ tool=$2
 product_device=$3
 work=$4
 here=$(cd "$(dirname "$0")" && pwd)
-boot_timeout=${QUILL_KERNEL_BOOT_TIMEOUT:-60}
+# The whole boot, on the host's clock. The machine is emulated (TCG, one CPU): on a quiet host a
+# row takes 20 to 40 s, and with other work on the host the emulated CPU gets a share of a real
+# one, so rows have taken three times as long. The guest's own limits (guest_init.sh: 180 s for
+# the scenario) end within this one, so that a hang still brings back what happened; this one
+# is only for a machine that hangs before it can say anything.
+boot_timeout=${QUILL_KERNEL_BOOT_TIMEOUT:-240}
 # The tool's poller period; a restart keeps the product away for three of them, as with
 # --simulate.
 tick_ms=250
@@ -46,7 +51,10 @@ mapfile -t want_ef64s < <(list 5)
 mapfile -t want_ef32s < <(list 6)
 checks=" $(field 7) "
 tool_options="--headless --update"
-[[ $checks == *" ports "* ]] && tool_options="--headless --all --update"
+[[ $checks == *" ports "* || $checks == *" foreign-takes-port "* ]] &&
+  tool_options="--headless --all --update"
+# An exit status may be given as alternatives, such as 2/3.
+status_ok() { [[ "/$2/" == *"/$1/"* ]]; }
 
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
@@ -86,14 +94,30 @@ mkdir -p "$out/root"
     echo "start_foreign"
     disks=$((disks + 1))
   fi
-  echo "start_product --restart-delay-ms $((3 * tick_ms)) ${products[0]}"
-  [ ${#products[@]} -gt 1 ] && echo "start_product2 --restart-delay-ms $((3 * tick_ms)) ${products[1]}"
+  # A row may give the product's restart delay itself.
+  restart() { [[ $1 == *--restart-delay-ms* ]] || echo "--restart-delay-ms $((3 * tick_ms)) "; }
+  echo "start_product $(restart "${products[0]}")${products[0]}"
+  [ ${#products[@]} -gt 1 ] && echo "start_product2 $(restart "${products[1]}")${products[1]}"
   # The tool starts with the product attached, as with --simulate.
   echo "wait_disks $disks"
-  for i in "${!statuses[@]}"; do
-    [ "$i" -gt 0 ] && echo "replug_product"
-    echo "run_tool $((i + 1)) $tool_options --tick-ms $tick_ms"
-  done
+  if [[ $checks == *" foreign-takes-port "* ]]; then
+    # The product restarts after its first stage; while it is away a foreign disk takes its
+    # port and node, and keeps them until the line has ended.
+    echo "run_tool_started 1 '[1-1] Test...........3' $tool_options --tick-ms $tick_ms"
+    echo "take_port_foreign"
+    echo "wait_tool 1"
+    echo "stop_foreign"
+  elif [[ $checks == *" second-copy "* ]]; then
+    # The second copy starts once the first has pressed Update F/W.
+    echo "run_tool_started 1 'Button2...' $tool_options --tick-ms $tick_ms"
+    echo "run_tool 2 $tool_options --tick-ms $tick_ms"
+    echo "wait_tool 1"
+  else
+    for i in "${!statuses[@]}"; do
+      [ "$i" -gt 0 ] && echo "replug_product"
+      echo "run_tool $((i + 1)) $tool_options --tick-ms $tick_ms"
+    done
+  fi
   echo "settle $disks"
   echo "stop_devices"
 } > "$out/root/scenario.sh"
@@ -104,19 +128,27 @@ started=$(date +%s)
 timeout --kill-after=5 "$boot_timeout" qemu-system-x86_64 -accel tcg -m 1024 -smp 1 \
   -nodefaults -no-reboot -display none -monitor none -serial "file:$out/console.log" \
   -kernel "$vmlinuz" -initrd "$out/initramfs.cpio" \
-  -append "console=ttyS0 loglevel=${QUILL_KERNEL_LOGLEVEL:-1} panic=-1" > "$out/qemu.log" 2>&1
+  -append "console=ttyS0 loglevel=${QUILL_KERNEL_LOGLEVEL:-1} panic=-1 no_timer_check" \
+  > "$out/qemu.log" 2>&1
 qemu_status=$?
 seconds=$(($(date +%s) - started))
 rm -f "$out/initramfs.cpio" "$out/scenario.cpio"
 echo "boot: $seconds s"
-machine_collect "$out" $qemu_status "$boot_timeout s" || exit 1
+machine_collect "$out" $qemu_status "the boot's limit of $boot_timeout s (QUILL_KERNEL_BOOT_TIMEOUT)" || exit 1
 
 failed=0
+# Each limit of the guest that was hit says so in guest.err.
+while read -r limit; do
+  fail "$limit"
+done < <(grep '^limit: ' "$out/guest.err" 2> /dev/null)
 show() { [ -f "$out/$1" ] && { echo "--- $1"; cat "$out/$1"; }; }
 for i in "${!statuses[@]}"; do
   n=$((i + 1))
   got=$(cat "$out/tool$n.status" 2> /dev/null)
-  [ "$got" = "${statuses[$i]}" ] || fail "run $n of the tool exited with '$got', expected ${statuses[$i]}"
+  status_ok "$got" "${statuses[$i]}" || fail "run $n of the tool exited with '$got', expected ${statuses[$i]}"
+  # A run that printed the FAIL line failed, whatever its status says.
+  [ "${statuses[$i]}" = 1 ] || ! grep -q 'Updat FW.... FAIL !!' "$out/tool$n.out" 2> /dev/null ||
+    fail "run $n of the tool logged FAIL"
 done
 # Product N's files: product.* for the first, product2.* for the second; its USB port.
 product_file() { [ "$1" = 1 ] && echo "product.$2" || echo "product$1.$2"; }
@@ -178,9 +210,22 @@ if [[ $checks == *" rejected "* ]]; then
   awk '/>0x2</ { seen = 1 } seen && /PASS/ { exit 1 }' "$out/tool1.out" || fail "a PASS after the rejected command"
 fi
 if [[ $checks == *" reason "* ]]; then
-  [ -s "$out/tool1.err" ] || fail "the failed run said nothing on stderr"
+  # The product left during a request: a line for the request that says the device left.
+  grep -Eq '^quill-pcisp: /dev/sg[0-9]+: request failed: (the device is gone|the device is not connected any more|the USB transfer failed|the request was cut short by a reset)' "$out/tool1.err" ||
+    fail "the failed run did not say on stderr that the device left during a request"
 fi
-if [[ $checks == *" foreign "* ]]; then
+if [[ $checks == *" foreign-takes-port "* ]]; then
+  grep -Eq '^\[1-1\] VID:0525 PID:A4A5$' "$out/tool1.out" ||
+    fail "the line's dialog of port 1-1 never saw the foreign disk there"
+  grep -Eq '^==  1-1 +[^ ]+ .* failed +[0-9.]+ s$' "$out/tool1.out" || fail "port 1-1 did not end failed"
+fi
+if [[ $checks == *" second-copy "* ]]; then
+  first=$(cat "$out/tool1.pid" 2> /dev/null)
+  grep -q "Updat FW.... Update complete !!" "$out/tool1.out" || fail "the first copy did not complete"
+  grep -Eq "^quill-pcisp: /dev/sg[0-9]+: process $first is updating the product on port 1-1; leaving it alone\$" "$out/tool2.err" ||
+    fail "the second copy did not say that process $first is updating the product"
+fi
+if [[ $checks == *" foreign "* || $checks == *" foreign-takes-port "* ]]; then
   grep -qx 'watched nodes: 2' "$out/foreign.state" || fail "the foreign disk's nodes were not watched"
   grep -qx 'opens: 0' "$out/foreign.state" || fail "the foreign disk was opened: $(grep opens "$out/foreign.state")"
   grep -qx 'vendor commands: 0' "$out/foreign.state" || fail "the foreign disk received vendor commands"

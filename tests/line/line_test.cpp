@@ -1,10 +1,15 @@
 // --headless --all on simulated products: each port's dialog runs as if it were alone.
 #include <gtest/gtest.h>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -141,6 +146,12 @@ const MixedPort kMixedLine[] = {
     {"none", nullptr, 3, "no", "no-product"},
 };
 
+// What the stderr of the mixed line holds: port 1-2's three failed program attempts.
+const std::string kMixedLineReasons =
+    "[1-2] quill-pcisp: sim:/dev/sg241: request failed: transport error\n"
+    "[1-2] quill-pcisp: sim:/dev/sg241: request failed: transport error\n"
+    "[1-2] quill-pcisp: sim:/dev/sg241: request failed: transport error\n";
+
 std::vector<std::string> MixedLineArgs() {
     std::string list;
     std::vector<std::string> args{"--simulate"};
@@ -169,7 +180,8 @@ TEST(LineMode, EachPortOfAMixedLineRunsAsItsProductWouldAlone) {
     Outcome line = Line(args);
 
     EXPECT_EQ(line.status, 1) << "a failed port fails the line";
-    EXPECT_EQ(line.err, "");
+    // Only the port whose transport fails says why, on its own prefixed lines.
+    EXPECT_EQ(line.err, kMixedLineReasons);
     // Whole lines only: each one is a port's or the summary's.
     for (const auto& text : Lines(line.out))
         EXPECT_TRUE(text.starts_with("[1-") || text.starts_with("== ")) << text;
@@ -205,7 +217,8 @@ TEST(LineMode, EachPortOfAMixedLinePrintsTheSingleRunsJsonWithItsPort) {
     args.push_back("--json");
     Outcome line = Line(args);
     EXPECT_EQ(line.status, 1);
-    EXPECT_EQ(line.err, "");
+    // Only the port whose transport fails says why, on its own prefixed lines.
+    EXPECT_EQ(line.err, kMixedLineReasons);
 
     std::map<std::string, std::vector<std::string>> byPort;  // without their port field
     std::vector<nlohmann::ordered_json> summary;
@@ -234,6 +247,14 @@ TEST(LineMode, EachPortOfAMixedLinePrintsTheSingleRunsJsonWithItsPort) {
             auto event = nlohmann::ordered_json::parse(text);
             if (event["event"] == "log")
                 event["text"] = WithSerialsOf({event["text"].get<std::string>()}, int(i + 1))[0];
+            // A failure is on this port's own disk.
+            if (event["event"] == "error") {
+                std::string node = "sim:/dev/sg" + std::to_string(240 + i);
+                std::string text = event["text"];
+                text.replace(text.find("sim:/dev/sg240"), 14, node);
+                event["node"] = node;
+                event["text"] = text;
+            }
             // The device seen is this port's own: its disk, its port, its serial.
             if (event["event"] == "device") {
                 event["node"] = "sim:/dev/sg" + std::to_string(240 + i);
@@ -422,6 +443,161 @@ TEST(LineMode, CommandLinesOfTheLine) {
             EXPECT_TRUE(std::holds_alternative<frontend::Options>(parsed));
         else
             EXPECT_EQ(std::get_if<int>(&parsed) ? *std::get_if<int>(&parsed) : 0, 64);
+    }
+}
+
+// A bus that tells each change late and twice: what the simulated products do to it is
+// announced on the line's own loop, after the change, each change two times over, as a real
+// bus's events come after the disks they announce and a monitor may repeat them. The first
+// `present` arrivals (the products plugging in as their dialogs start) are told at once, as a
+// real line finds the products present at its start in its first listing.
+class LateTwiceBus final : public platform::DeviceSystem {
+  public:
+    LateTwiceBus(sim::SimulatedDeviceSystem& bus, std::size_t present)
+        : bus_(bus), present_(present), eventFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    ~LateTwiceBus() override {
+        bus_.setChangeListener({});
+        ::close(eventFd_);
+    }
+
+    std::unique_ptr<platform::DiskInterfaceSet> presentDiskInterfaces() override {
+        return bus_.presentDiskInterfaces();
+    }
+    platform::DeviceHandle open(const std::string& path) override { return bus_.open(path); }
+    platform::DeviceHandle openClassified(const std::string& path,
+                                          const platform::ClassifiedDisk& disk) override {
+        return bus_.openClassified(path, disk);
+    }
+    void setListener(Listener) override {}
+    void setChangeListener(ChangeListener listener) override {
+        {
+            std::lock_guard lock(mutex_);
+            listener_ = std::move(listener);
+        }
+        bus_.setChangeListener([this](const platform::DeviceChange& change) {
+            std::unique_lock lock(mutex_);
+            if (present_ > 0) {
+                --present_;
+                ChangeListener listener = listener_;
+                lock.unlock();
+                listener(change);
+                return;
+            }
+            pending_.push_back(change);
+            std::uint64_t one = 1;
+            [[maybe_unused]] auto n = ::write(eventFd_, &one, sizeof one);
+        });
+    }
+    int eventFd() const override { return eventFd_; }
+    void processEvents() override {
+        std::uint64_t count = 0;
+        [[maybe_unused]] auto n = ::read(eventFd_, &count, sizeof count);
+        std::deque<platform::DeviceChange> changes;
+        ChangeListener listener;
+        {
+            std::lock_guard lock(mutex_);
+            changes.swap(pending_);
+            listener = listener_;
+        }
+        if (!listener) return;
+        for (const auto& change : changes) {
+            listener(change);
+            listener(change);
+        }
+    }
+
+  private:
+    sim::SimulatedDeviceSystem& bus_;
+    std::size_t present_;
+    int eventFd_;
+    std::mutex mutex_;
+    ChangeListener listener_;
+    std::deque<platform::DeviceChange> pending_;
+};
+
+// Many ports whose products restart at once, in whatever order their updates bring, with
+// every change told late and twice: each port's log is its single run's, and each port ends
+// as its product would alone.
+TEST(LineMode, ManyPortsRestartingWithLateAndRepeatedChangesEachRunAsAlone) {
+    const std::vector<std::string> scenarios{
+        "application-old", "ota",      "mask0210", "application-old", "application-current",
+        "application-old", "mask0210", "ota",      "application-old", "protect",
+        "application-old", "mask0110"};
+    std::string list;
+    for (const auto& name : scenarios) list += (list.empty() ? "" : ",") + name;
+    std::vector<std::string> args = kFast;
+    args.insert(args.end(), {"--all", "--simulate", list});
+    sim::SimulatedDeviceSystem bus;
+    Outcome line;
+    {
+        LateTwiceBus late(bus, scenarios.size());
+        std::ostringstream out, err;
+        line.status = frontend::RunLine(Parse(args), late, &bus, out, err);
+        line.out = out.str();
+        line.err = err.str();
+    }
+    EXPECT_EQ(line.err, "");
+    std::map<std::string, Outcome> alone;
+    for (std::size_t i = 0; i < scenarios.size(); ++i) {
+        const std::string port = "1-" + std::to_string(i + 1);
+        SCOPED_TRACE(port + " " + scenarios[i]);
+        if (!alone.count(scenarios[i])) alone[scenarios[i]] = Single({"--simulate", scenarios[i]});
+        const Outcome& single = alone[scenarios[i]];
+        EXPECT_EQ(WithoutRepeatedRounds(PortLines(line.out, port)),
+                  WithoutRepeatedRounds(WithSerialsOf(Lines(single.out), int(i + 1))));
+        auto row = SummaryRow(line.out, port);
+        ASSERT_GE(row.size(), 5u);
+        const std::map<int, std::string> outcomes{{0, "complete"}, {1, "failed"}, {2, "already"}};
+        if (outcomes.count(single.status)) {
+            EXPECT_EQ(row[4], outcomes.at(single.status));
+        }
+    }
+}
+
+// What the line cannot carry out as asked is refused with status 64 and one line naming what
+// is wrong: a fault for a port that is no port or holds no product (it would never fire), two
+// products moved to one port, a move target that is no port name.
+TEST(LineMode, APortOptionTheLineCannotCarryOutIsRefusedInOneLine) {
+    const std::vector<std::string> line{"--headless", "--all", "--simulate", "ota,ota,none"};
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;  // empty: accepted
+    };
+    const Case cases[] = {
+        {{"--fault", "1-9:READ_FW_INFO:unplug"}, "port 1-9 holds no simulated product"},
+        {{"--fault", "1-3:READ_FW_INFO:unplug"}, "port 1-3 holds no simulated product"},
+        {{"--fault", "zz-top:READ_FW_INFO:unplug"}, "'zz-top' is not a port name"},
+        {{"--fault", "1-:READ_FW_INFO:unplug"}, "'1-' is not a port name"},
+        {{"--fault", "READ_FW_INFO@-1:unplug"}, "'@-1' is not @N"},
+        {{"--fault", "1-2:READ_FW_INFO@0:unplug"}, "'@0' is not @N"},
+        {{"--fault", "1-2:READ_FW_INFO@2:unplug"}, ""},
+        {{"--simulate-move", "1-1:1-4", "--simulate-move", "1-2:1-4"},
+         "port 1-4 already receives the product of port 1-1"},
+        {{"--simulate-move", "1-1:1-3", "--simulate-move", "1-2:1-4"}, ""},
+        {{"--simulate-move", "1-1:1-"}, "bad move '1-1:1-'"},
+        {{"--simulate-move", "1-1:1--"}, "bad move '1-1:1--'"},
+        {{"--simulate-move", "1-1:1-."}, "bad move '1-1:1-.'"},
+        {{"--simulate-move", "1-1:1-4."}, "bad move '1-1:1-4.'"},
+        {{"--simulate-move", "1-1:2-1.4.1"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"quill-pcisp"};
+        args.insert(args.end(), line.begin(), line.end());
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::vector<const char*> argv;
+        for (const auto& a : args) argv.push_back(a.c_str());
+        std::ostringstream out, err;
+        auto parsed = frontend::ParseOptions(static_cast<int>(argv.size()), argv.data(), out, err);
+        SCOPED_TRACE(c.args.back());
+        if (std::string(c.says).empty()) {
+            EXPECT_TRUE(std::holds_alternative<frontend::Options>(parsed)) << err.str();
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<int>(parsed));
+        EXPECT_EQ(std::get<int>(parsed), 64);
+        auto said = Lines(err.str());
+        ASSERT_FALSE(said.empty());
+        EXPECT_NE(said.front().find(c.says), std::string::npos) << said.front();
     }
 }
 

@@ -5,13 +5,41 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "res/resource.h"
 
 namespace linux_testing {
 
+namespace {
+
+// The port locks of this test process: its own folder, so that test processes running at the
+// same time, or a real copy of the tool, never meet each other's locks.
+class TestLockFolder {
+  public:
+    TestLockFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quill-locks-XXXXXX");
+        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~TestLockFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+}  // namespace
+
 platform::linux_backend::LinuxDeviceSystemOptions LinuxDialog::withRecorders(
     platform::linux_backend::LinuxDeviceSystemOptions options, LinuxDialog& self) {
+    static TestLockFolder locks;
+    if (options.lockDirectory == platform::linux_backend::LinuxDeviceSystemOptions{}.lockDirectory)
+        options.lockDirectory = locks.path();
     if (!options.diagnostics)
         options.diagnostics = [&self](const platform::DeviceFailure& failure) {
             self.diagnostics.push_back(failure.text);
@@ -48,6 +76,22 @@ LinuxDialog::~LinuxDialog() = default;
 
 CQuillPCISPDlg& LinuxDialog::start() {
     dlg_ = std::make_unique<CQuillPCISPDlg>(platform, &events);
+    windows.open(*dlg_);
+    return *dlg_;
+}
+
+CQuillPCISPDlg& LinuxDialog::startOnPort(const std::string& port) {
+    hub_ = std::make_unique<platform::terminal::PortHub>(devices);
+    view_ = std::make_unique<platform::terminal::PortView>(*hub_, port);
+    // The hub hands each port's failures to its view: kept as on an unshared system.
+    view_->setFailureListener([this](const platform::DeviceFailure& failure) {
+        diagnostics.push_back(failure.text);
+        failureKinds.push_back(failure.kind);
+    });
+    windows.watchDevices(*view_);
+    portPlatform_ =
+        std::make_unique<platform::Platform>(platform::Platform{windows, *view_, resources});
+    dlg_ = std::make_unique<CQuillPCISPDlg>(*portPlatform_, &events);
     windows.open(*dlg_);
     return *dlg_;
 }

@@ -64,10 +64,11 @@ bool ProductOnTestbed::sync() {
     if (on && !disk_) {
         UsbDiskLayout layout = layoutOf(id);
         layout.number = nextNumber_++;
-        disk_ = bed_.addUsbDisk(layout, placement_.port);
         std::weak_ptr<sim::Product> product = product_;
+        // The node answers before the disk is announced: a tool that hears the arrival at once
+        // may send its first request before this function returns.
         responder_ = std::make_unique<SgResponder>(
-            bed_.get(), disk_->devnode,
+            bed_.get(), "/dev/sg" + std::to_string(layout.number),
             [product, guard = placement_.guard,
              after = placement_.afterRequest](platform::PassThroughRequest& request) {
                 SgAnswer answer;
@@ -82,6 +83,7 @@ bool ProductOnTestbed::sync() {
                 if (after) after(left);
                 return answer;
             });
+        disk_ = bed_.addUsbDisk(layout, placement_.port);
         shownId_ = id;
         changed = true;
     }
