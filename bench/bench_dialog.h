@@ -4,8 +4,10 @@
 #include <streambuf>
 
 #include "app/quill_pcisp_dlg.h"
+#include "bench/banner_outcome.h"
 #include "platform/headless/headless_window_system.h"
 #include "res/embedded_resources.h"
+#include "res/resource.h"
 #include "sim/simulated_device_system.h"
 
 namespace bench {
@@ -25,11 +27,21 @@ struct BenchDialog {
     platform::Platform platform{windows, devices, resources};
     std::unique_ptr<CQuillPCISPDlg> dlg;
     events::EventFanOut events;
+    BannerOutcome outcome;
 
-    BenchDialog() { windows.watchDevices(devices); }
+    BenchDialog() {
+        windows.watchDevices(devices);
+        windows.addObserver(&outcome);
+    }
     void start() {
         dlg = std::make_unique<CQuillPCISPDlg>(platform, &events);
         windows.open(*dlg);
+    }
+    // Presses Update F/W; outcome.complete() then tells whether the update ended on
+    // "Update complete!".
+    void pressUpdate() {
+        outcome.pressed();
+        windows.click(IDC_UPDATE_FW);
     }
 };
 

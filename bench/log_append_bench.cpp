@@ -31,7 +31,7 @@ void Terminal(benchmark::State& state, bool wholeText) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-    b->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000);
+    b->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime();
 }
 
 BENCHMARK_CAPTURE(Headless, append, false)->Apply(Sizes);

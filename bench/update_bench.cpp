@@ -1,5 +1,6 @@
 // A whole update against the simulated product, in virtual time: what the tool itself costs
-// per update (the simulated controller's AES work included), and one 64 KB request.
+// per update (the simulated controller's AES work included), and one 64 KB request. An update
+// that does not end on "Update complete!" fails the benchmark.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_dialog.h"
@@ -22,8 +23,8 @@ void BM_UpdateMask0210(benchmark::State& state) {
         bench::BenchDialog b;
         auto product = Make(b, "mask0210");
         b.windows.tick(3);
-        b.windows.click(IDC_UPDATE_FW);
-        benchmark::DoNotOptimize(b.dlg->g_BannerHoldTicks);
+        b.pressUpdate();
+        if (!b.outcome.complete()) state.SkipWithError("the update did not complete");
     }
 }
 BENCHMARK(BM_UpdateMask0210)->Unit(benchmark::kMillisecond);
@@ -33,9 +34,9 @@ void BM_UpdateApplicationTwoStages(benchmark::State& state) {
         bench::BenchDialog b;
         auto product = Make(b, "application-old");
         b.windows.tick();
-        b.windows.click(IDC_UPDATE_FW);
+        b.pressUpdate();
         b.windows.tick(7);
-        if (b.dlg->g_BannerHoldTicks == 0) state.SkipWithError("the second stage did not pass");
+        if (!b.outcome.complete()) state.SkipWithError("the update did not complete");
     }
 }
 BENCHMARK(BM_UpdateApplicationTwoStages)->Unit(benchmark::kMillisecond);

@@ -67,6 +67,9 @@ std::optional<int> RunDialog(const Options& options,
     // A recording stamps what passes with the tick it happened at.
     auto* recorder = dynamic_cast<platform::record::RecordingDeviceSystem*>(&devices);
     if (recorder != nullptr) recorder->setTickSource([&windows] { return windows.ticks(); });
+    // Nothing reads the log back: what is printed is all there is of it, so the window keeps
+    // only its end and the run's memory does not grow with its length.
+    windows.keepWholeText(false);
 
     // What the dialog does goes out as text lines, with a status line when a person watches
     // a terminal, or as JSON lines; the reasons of failed opens and requests on `err`.

@@ -117,6 +117,14 @@ std::optional<std::vector<std::uint8_t>> Responder::headOf(
 }
 
 bool Responder::passThrough(platform::PassThroughRequest& request) {
+    if (answerTime_ == nullptr) return answer(request);
+    const auto start = std::chrono::steady_clock::now();
+    const bool answered = answer(request);
+    *answerTime_ += std::chrono::steady_clock::now() - start;
+    return answered;
+}
+
+bool Responder::answer(platform::PassThroughRequest& request) {
     if (!onBus_) return false;
     request.scsiStatus = platform::kScsiStatusGood;
     request.bytesTransferred = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -45,7 +46,13 @@ class Responder final : public RequestTarget, public std::enable_shared_from_thi
 
     bool passThrough(platform::PassThroughRequest& request) override;
 
+    // Adds the time each answer takes (monotonic clock) to `total`; null stops it. For the
+    // benchmarks, which leave the stand-in's own work out of the tool's cost.
+    void timeAnswers(std::chrono::nanoseconds* total) { answerTime_ = total; }
+
   private:
+    bool answer(platform::PassThroughRequest& request);
+
     Responder(SimulatedDeviceSystem& bus, platform::Scheduler& scheduler, ProductOptions options,
               Memory ef64, Memory ef32_0);
 
@@ -67,6 +74,7 @@ class Responder final : public RequestTarget, public std::enable_shared_from_thi
     std::uint64_t epoch_ = 0;
     std::optional<std::uint8_t> keySlot_;
     std::optional<IdentityRecord> imageRecord_;
+    std::chrono::nanoseconds* answerTime_ = nullptr;
 };
 
 // Takes the product's place: unplugs it and plugs in a responder with its options and what its

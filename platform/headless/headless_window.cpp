@@ -62,6 +62,14 @@ void HeadlessWindow::appendText(int id, const std::string& more) {
     // Lines are only added, so the first visible line stays where it is.
     c->lines += EditLinesAdded(c->text, more);
     c->text += more;
+    // Only the end of the text counts for what comes next (a CR there and a LF at the start of
+    // more make one line): what is before it can go when nobody reads it back. It goes in
+    // steps of the tail's size, so that each byte is moved at most once or twice.
+    constexpr std::size_t kTail = HeadlessWindowSystem::kEditTailBytes;
+    if (!system_.keepsWholeText() && c->cls == ControlClass::Edit && c->text.size() > 2 * kTail) {
+        c->text.erase(0, c->text.size() - kTail);
+        if (c->text.capacity() > 4 * kTail) c->text.shrink_to_fit();
+    }
     system_.notify([&](Observer& o) { o.textAppended(id, more); });
 }
 

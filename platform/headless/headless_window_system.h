@@ -42,6 +42,14 @@ class HeadlessWindowSystem final : public WindowSystem, public Scheduler {
     void setTickHook(std::function<void()> hook) { tickHook_ = std::move(hook); }
     // Runs every timer at this period instead of the one the dialog asks for.
     void setTimerPeriod(int periodMs) { timerPeriodOverride_ = periodMs; }
+    // Whether the windows keep the whole text of their edits (the default, for whoever reads
+    // it back). Without, an edit's lines are still counted, but of its text only the last
+    // kEditTailBytes or so are kept, so that a log that grows all day takes no more memory
+    // than one that has just started; observers then get that tail as the text before a
+    // change.
+    void keepWholeText(bool whole) { wholeText_ = whole; }
+    bool keepsWholeText() const { return wholeText_; }
+    static constexpr std::size_t kEditTailBytes = 4096;
 
     // Scheduler
     std::uint64_t nowMs() const override { return waiter_->nowMs(); }
@@ -125,6 +133,7 @@ class HeadlessWindowSystem final : public WindowSystem, public Scheduler {
     std::vector<Observer*> observers_;
     std::function<void()> tickHook_;
     std::optional<int> timerPeriodOverride_;
+    bool wholeText_ = true;
     std::vector<std::unique_ptr<HeadlessWindow>> windows_;
     HeadlessWindow* main_ = nullptr;
     std::deque<std::function<void()>> queue_;

@@ -1,13 +1,17 @@
 #include "platform/linux/disk_interface_snapshot.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/linux/sysfs_reads.h"
+#include "platform/linux/unique_fd.h"
 
 namespace platform::linux_backend {
 
@@ -15,22 +19,9 @@ namespace {
 
 constexpr std::string_view kScsiGenericClass = "/sys/class/scsi_generic";
 
-// The path a link in `folder` points to: its target, relative to the folder unless absolute,
-// with "." and ".." elements resolved by name, as the kernel writes them.
-std::string linkedPath(std::string_view folder, std::string_view target) {
-    std::string path(target.empty() || target.front() != '/' ? folder : std::string_view());
-    while (!target.empty()) {
-        std::string_view element = target.substr(0, target.find('/'));
-        target.remove_prefix(std::min(target.size(), element.size() + 1));
-        if (element.empty() || element == ".") continue;
-        if (element == "..") {
-            path.resize(path.empty() ? 0 : path.rfind('/'));
-            continue;
-        }
-        path += '/';
-        path += element;
-    }
-    return path;
+// A disk whose every value was read: what was read of it holds for as long as its node does.
+bool complete(const DiskIdentity& disk) {
+    return disk.interfacePath && disk.compatibleId && disk.hasParent && disk.parentDeviceId;
 }
 
 }  // namespace
@@ -82,36 +73,82 @@ int compareSyspaths(std::string_view a, std::string_view b) {
     }
 }
 
-std::unique_ptr<DiskInterfaceSnapshot> snapshotDiskInterfaces(udev* context) {
+void DiskIdentityCache::forget(std::string_view node) {
+    if (auto found = nodes_.find(std::string(node)); found != nodes_.end()) nodes_.erase(found);
+}
+
+std::unique_ptr<DiskInterfaceSnapshot> snapshotDiskInterfaces(udev* context,
+                                                              DiskIdentityCache& cache) {
     if (context == nullptr) return nullptr;
     // The class folder lists every scsi_generic device as a link to its folder below
-    // /sys/devices. libudev would build a device for each of them, resolving its path one
-    // element at a time; reading the link is enough here.
-    std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(kScsiGenericClass.data()), ::closedir);
-    if (!folder) {
+    // /sys/devices. The link is made with the device and goes with it, and sysfs does not hand
+    // its inode number out again while the kernel runs: a node whose link has the number and
+    // the target it had at the last pass is the same device, and what was read of it still
+    // holds. (The target alone is not enough: a disk plugged in again where it was can get
+    // the same path.) So a pass over unchanged disks reads the folder and one link per disk.
+    UniqueFd folder(::open(kScsiGenericClass.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) {
         // No such class folder: no SCSI generic device has been made yet.
-        if (errno == ENOENT)
+        if (errno == ENOENT) {
+            cache.nodes_.clear();
             return std::make_unique<DiskInterfaceSnapshot>(std::vector<DiskIdentity>{});
+        }
         return nullptr;
     }
-    std::vector<std::string> syspaths;
-    while (const dirent* entry = ::readdir(folder.get())) {
-        if (entry->d_name[0] == '.') continue;
-        auto target = readSysfsLink(std::string(kScsiGenericClass) + "/" + entry->d_name);
-        if (!target) continue;
-        syspaths.push_back(linkedPath(kScsiGenericClass, *target));
+    struct Listed {
+        std::string name;
+        ino_t link;
+    };
+    std::vector<Listed> listed;
+    for (;;) {
+        ssize_t n = ::getdents64(folder.get(), cache.entries_.data(), cache.entries_.size());
+        if (n < 0) return nullptr;
+        if (n == 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(cache.entries_.data() + at);
+            at += entry->d_reclen;
+            if (entry->d_name[0] == '.') continue;
+            listed.push_back({entry->d_name, entry->d_ino});
+        }
     }
+
+    std::unordered_map<std::string, DiskIdentityCache::Node> nodes;
+    std::vector<std::pair<std::string, DiskIdentity>> disks;
+    DiskIdentityReader reader;
+    for (Listed& node : listed) {
+        auto target = readSysfsLinkAt(folder.get(), node.name.c_str());
+        if (!target) continue;
+        auto known = cache.nodes_.find(node.name);
+        if (known != cache.nodes_.end() && known->second.link == node.link &&
+            known->second.target == *target) {
+            disks.emplace_back(known->second.syspath, known->second.identity);
+            nodes.emplace(std::move(node.name), std::move(known->second));
+            continue;
+        }
+        std::string syspath = linkedPath(kScsiGenericClass, *target);
+        // A device that left between the scan and this read is no longer present.
+        auto identity = reader.read(syspath);
+        if (!identity) continue;
+        if (complete(*identity))
+            nodes.emplace(std::move(node.name),
+                          DiskIdentityCache::Node{node.link, *target, syspath, *identity});
+        disks.emplace_back(std::move(syspath), std::move(*identity));
+    }
+    cache.nodes_ = std::move(nodes);
+
     // In libudev's order: by path, one element at a time, so that a parent comes before its
     // children and "1-2" before "1-2.1".
-    std::sort(syspaths.begin(), syspaths.end(),
-              [](const std::string& a, const std::string& b) { return compareSyspaths(a, b) < 0; });
-    std::vector<DiskIdentity> disks;
-    DiskIdentityReader reader;
-    for (const auto& syspath : syspaths) {
-        // A device that left between the scan and this read is no longer present.
-        if (auto identity = reader.read(syspath)) disks.push_back(std::move(*identity));
-    }
-    return std::make_unique<DiskInterfaceSnapshot>(std::move(disks));
+    std::sort(disks.begin(), disks.end(),
+              [](const auto& a, const auto& b) { return compareSyspaths(a.first, b.first) < 0; });
+    std::vector<DiskIdentity> identities;
+    identities.reserve(disks.size());
+    for (auto& disk : disks) identities.push_back(std::move(disk.second));
+    return std::make_unique<DiskInterfaceSnapshot>(std::move(identities));
+}
+
+std::unique_ptr<DiskInterfaceSnapshot> snapshotDiskInterfaces(udev* context) {
+    DiskIdentityCache cache;
+    return snapshotDiskInterfaces(context, cache);
 }
 
 }  // namespace platform::linux_backend

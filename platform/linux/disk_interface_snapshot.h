@@ -1,7 +1,11 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/device_system.h"
@@ -31,9 +35,33 @@ class DiskInterfaceSnapshot final : public DiskInterfaceSet {
     std::vector<DiskIdentity> disks_;
 };
 
+// What the passes of discovery read of each SCSI generic node, kept from one pass to the next
+// for as long as the node is the same device.
+class DiskIdentityCache {
+  public:
+    // Drops what was read of the node (its name, such as "sg3"): its device changed.
+    void forget(std::string_view node);
+    std::size_t size() const { return nodes_.size(); }
+
+  private:
+    friend std::unique_ptr<DiskInterfaceSnapshot> snapshotDiskInterfaces(udev*, DiskIdentityCache&);
+    struct Node {
+        ino_t link;          // the inode number of the node's link in the class folder
+        std::string target;  // and what the link points to
+        std::string syspath;
+        DiskIdentity identity;
+    };
+    std::unordered_map<std::string, Node> nodes_;
+    // Where the class folder's entries are read, kept so that a pass allocates nothing.
+    std::vector<char> entries_ = std::vector<char>(32768);
+};
+
 // Lists the scsi_generic devices in sysfs order, as libudev enumerates them, reading sysfs
 // directly. Null when the list cannot be read or the backend has no udev context (it has none
-// when libudev could not start, and then hears of no device either).
+// when libudev could not start, and then hears of no device either). With a cache, a node
+// already read as the same device is not read again.
+std::unique_ptr<DiskInterfaceSnapshot> snapshotDiskInterfaces(udev* context,
+                                                              DiskIdentityCache& cache);
 std::unique_ptr<DiskInterfaceSnapshot> snapshotDiskInterfaces(udev* context);
 
 // libudev's order of device paths: element by element, a path before the paths below it.

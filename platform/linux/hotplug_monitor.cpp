@@ -27,15 +27,18 @@ int HotplugMonitor::fd() const {
     return udev_monitor_get_fd(monitor_.get());
 }
 
-void HotplugMonitor::drain(const std::function<void(DeviceEvent)>& report) {
-    drainChanges([&report](DeviceEvent event, const std::string&, const std::string&) {
-        if (report) report(event);
-    });
+void HotplugMonitor::drain(const std::function<void(DeviceEvent)>& report, const Seen& seen) {
+    drainChanges(
+        [&report](DeviceEvent event, const std::string&, const std::string&) {
+            if (report) report(event);
+        },
+        seen);
 }
 
-void HotplugMonitor::drainChanges(const ChangeReport& report) {
+void HotplugMonitor::drainChanges(const ChangeReport& report, const Seen& seen) {
     // The monitor's socket does not block: a null device means nothing more is waiting.
     while (UdevDevicePtr device{udev_monitor_receive_device(monitor_.get())}) {
+        if (const char* name = udev_device_get_sysname(device.get()); name && seen) seen(name);
         const char* action = udev_device_get_action(device.get());
         if (action == nullptr || !report) continue;
         std::string_view name(action);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/device_system.h"
 #include "platform/linux/udev_handles.h"
@@ -22,12 +23,14 @@ class HotplugMonitor {
     // Readable when events are waiting.
     int fd() const;
     // Reads every event that is waiting and reports adds and removals; other actions are
-    // ignored. Never blocks.
-    void drain(const std::function<void(DeviceEvent)>& report);
+    // ignored. `seen` hears the name (such as "sg3") of every event's device, whatever its
+    // action. Never blocks.
+    using Seen = std::function<void(std::string_view name)>;
+    void drain(const std::function<void(DeviceEvent)>& report, const Seen& seen = {});
     // As drain, with the node of each change and its device's path in sysfs (/sys/devices/...).
     using ChangeReport =
         std::function<void(DeviceEvent, const std::string& node, const std::string& syspath)>;
-    void drainChanges(const ChangeReport& report);
+    void drainChanges(const ChangeReport& report, const Seen& seen = {});
 
   private:
     explicit HotplugMonitor(UdevMonitorPtr monitor) : monitor_(std::move(monitor)) {}

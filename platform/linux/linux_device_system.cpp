@@ -68,7 +68,7 @@ LinuxDeviceSystem::LinuxDeviceSystem(LinuxDeviceSystemOptions options)
 LinuxDeviceSystem::~LinuxDeviceSystem() = default;
 
 std::unique_ptr<DiskInterfaceSet> LinuxDeviceSystem::presentDiskInterfaces() {
-    auto snapshot = snapshotDiskInterfaces(udev_.get());
+    auto snapshot = snapshotDiskInterfaces(udev_.get(), identities_);
     // A listing that failed tells nothing new: what the last one found stays, and every open
     // still checks the node against it.
     if (!snapshot) return nullptr;
@@ -143,8 +143,10 @@ int LinuxDeviceSystem::eventFd() const {
 
 void LinuxDeviceSystem::processEvents() {
     if (!monitor_) return;
+    // Whatever happened to a node, what the listings read of it is read again.
+    auto forget = [this](std::string_view name) { identities_.forget(name); };
     if (!changeListener_) {
-        monitor_->drain(listener_);
+        monitor_->drain(listener_, forget);
         return;
     }
     monitor_->drainChanges(
@@ -163,7 +165,8 @@ void LinuxDeviceSystem::processEvents() {
                 }
             }
             changeListener_(change);
-        });
+        },
+        forget);
 }
 
 }  // namespace platform::linux_backend

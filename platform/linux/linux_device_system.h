@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/device_system.h"
+#include "platform/linux/disk_interface_snapshot.h"
 #include "platform/linux/udev_handles.h"
 
 namespace platform::linux_backend {
@@ -83,6 +84,8 @@ class LinuxDeviceSystem final : public DeviceSystem {
     std::map<std::string, std::string> listed_;
     std::map<std::string, std::string> listedPorts_;  // path -> USB port
     std::unique_ptr<PortLocks> locks_;
+    // What the listings read of each node; a node's udev event drops it.
+    DiskIdentityCache identities_;
 };
 
 }  // namespace platform::linux_backend

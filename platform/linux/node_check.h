@@ -21,6 +21,8 @@ enum class NodeCheck {
 
 // Compares the device behind a node, known by its device number, with the parent identifier
 // the listing recorded. `listed` is empty when the listing found nothing under the path.
+// Reads sysfs directly, and only what the comparison needs: the device number's link, the
+// device's subsystem and, for a USB disk, its USB device's vendor, product and serial.
 NodeCheck checkNode(udev* context, mode_t mode, dev_t number,
                     const std::optional<std::string>& listed);
 

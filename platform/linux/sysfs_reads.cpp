@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/linux/unique_fd.h"
@@ -66,10 +67,30 @@ std::optional<std::string> readSysfsLinkName(const std::string& path) {
     return readSysfsLinkNameAt(AT_FDCWD, path.c_str());
 }
 
+std::optional<std::string> readSysfsLinkAt(int folder, const char* name) {
+    return readLinkAt(folder, name);
+}
+
 std::optional<std::string> readSysfsLinkNameAt(int folder, const char* name) {
     auto link = readLinkAt(folder, name);
     if (!link) return std::nullopt;
     return link->substr(link->rfind('/') + 1);
+}
+
+std::string linkedPath(std::string_view folder, std::string_view target) {
+    std::string path(target.empty() || target.front() != '/' ? folder : std::string_view());
+    while (!target.empty()) {
+        std::string_view element = target.substr(0, target.find('/'));
+        target.remove_prefix(std::min(target.size(), element.size() + 1));
+        if (element.empty() || element == ".") continue;
+        if (element == "..") {
+            path.resize(path.empty() ? 0 : path.rfind('/'));
+            continue;
+        }
+        path += '/';
+        path += element;
+    }
+    return path;
 }
 
 std::optional<std::string_view> ueventValue(std::string_view uevent, std::string_view key) {

@@ -28,7 +28,12 @@ std::optional<std::string> readSysfsLinkName(const std::string& path);
 // the kernel then looks up one name, not every element of a path below /sys.
 std::optional<std::string> readSysfsFileAt(int folder, const char* name);
 std::optional<std::string> readSysfsAttributeAt(int folder, const char* name);
+std::optional<std::string> readSysfsLinkAt(int folder, const char* name);
 std::optional<std::string> readSysfsLinkNameAt(int folder, const char* name);
+
+// The path a link in `folder` points to: its target, relative to the folder unless absolute,
+// with "." and ".." elements resolved by name, as the kernel writes them.
+std::string linkedPath(std::string_view folder, std::string_view target);
 
 // The value of KEY=value in the text of a uevent file.
 std::optional<std::string_view> ueventValue(std::string_view uevent, std::string_view key);

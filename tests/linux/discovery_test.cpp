@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -13,6 +14,7 @@ namespace linux_testing {
 namespace {
 
 using platform::linux_backend::LinuxDeviceSystem;
+using platform::linux_backend::LinuxDeviceSystemOptions;
 
 struct IdentityCase {
     const char* name;
@@ -199,6 +201,69 @@ TEST(DiscoveryOnLinuxOthers, OtherDisksAreNeverOpened) {
     EXPECT_TRUE(sataNode.calls().empty());
     EXPECT_TRUE(stickNode.calls().empty());
 }
+
+struct RelistCase {
+    const char* name;
+    bool monitorEvents;
+    // What happens to the node between the two listings.
+    std::function<void(MockTestbed&, MockDisk&, LinuxDialog&)> change;
+    std::string parentIdAfter;
+};
+
+void PrintTo(const RelistCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DiscoveryRemembers : public testing::TestWithParam<RelistCase> {};
+
+// A listing reads again only the nodes that changed since the last one: a node whose device
+// is the same lists as before; one whose device was announced as changed lists as what it is
+// now. (A node made again for another device has a new link in sysfs and is read again
+// without an event; the mocked sysfs cannot make a node again, the kernel suite's updates,
+// whose product comes back on its node with another identity, do.)
+TEST_P(DiscoveryRemembers, ListsWhatEachNodeIsNow) {
+    const RelistCase& c = GetParam();
+    MockTestbed bed;
+    MockDisk disk = bed.addUsbDisk(Usb("4d7b", "1b41", "PROT0001"));
+    MockDisk other = bed.addUsbDisk(Usb("0781", "5581", "STICK", "usb-storage", "0", 249));
+    LinuxDeviceSystemOptions options;
+    options.monitorEvents = c.monitorEvents;
+    LinuxDialog harness(options);
+    auto first = harness.devices.presentDiskInterfaces();
+    ASSERT_TRUE(first && first->exists(1));
+    ASSERT_EQ(first->parentDeviceId(1), "USB\\VID_4D7B&PID_1B41\\PROT0001");
+
+    c.change(bed, disk, harness);
+    auto again = harness.devices.presentDiskInterfaces();
+
+    ASSERT_TRUE(again && again->exists(1));
+    EXPECT_FALSE(again->exists(2));
+    EXPECT_EQ(again->interfacePath(0), other.devnode);
+    EXPECT_EQ(again->parentDeviceId(0), "USB\\VID_0781&PID_5581\\STICK");
+    EXPECT_EQ(again->interfacePath(1), disk.devnode);
+    EXPECT_EQ(again->parentDeviceId(1), c.parentIdAfter);
+    EXPECT_EQ(again->compatibleId(1), "USBSTOR\\Disk");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, DiscoveryRemembers,
+    testing::Values(RelistCase{"Unchanged", true, [](MockTestbed&, MockDisk&, LinuxDialog&) {},
+                               "USB\\VID_4D7B&PID_1B41\\PROT0001"},
+                    RelistCase{"ChangeHeard", true,
+                               [](MockTestbed& bed, MockDisk& disk, LinuxDialog& harness) {
+                                   bed.swapUsbIdentity(disk, Usb("6e39", "7c15", "00000000EF32"));
+                                   bed.announceChange(disk);
+                                   harness.deliverDeviceEvents();
+                               },
+                               "USB\\VID_6E39&PID_7C15\\00000000EF32"},
+                    // The kernel never changes these attributes in place; here it shows that a node
+                    // nothing was heard of is not read again.
+                    RelistCase{"AttributesChangedUnheardAreNotReadAgain", true,
+                               [](MockTestbed& bed, MockDisk& disk, LinuxDialog&) {
+                                   bed.swapUsbIdentity(disk, Usb("6e39", "7c15", "00000000EF32"));
+                               },
+                               "USB\\VID_4D7B&PID_1B41\\PROT0001"}),
+    [](const testing::TestParamInfo<RelistCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace linux_testing

@@ -1,8 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <umockdev.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <functional>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -73,6 +79,78 @@ INSTANTIATE_TEST_SUITE_P(
                      {"quill-pcisp: /dev/sg250: no device was found there when the devices were "
                       "last listed; nothing was sent"}}),
     [](const testing::TestParamInfo<NewcomerCase>& info) { return info.param.name; });
+
+// The node the open lands on, as fstat() tells it, against what the listing found there.
+struct NodeCase {
+    const char* name;
+    std::function<MockDisk(MockTestbed&)> add;             // the disk the listing finds
+    std::function<void(MockTestbed&, struct stat&)> seen;  // what the open then finds instead
+    std::vector<std::string> diagnostics;
+};
+
+void PrintTo(const NodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NodeSeenAtOpen : public testing::TestWithParam<NodeCase> {};
+
+// Every outcome of the check at open: the device the listing found (a USB disk without a
+// serial, a disk on another bus) opens; a node that is no device, a number no device has, and
+// a device of another kind are refused with the reason, and nothing is sent.
+TEST_P(NodeSeenAtOpen, OpensOnlyTheListedDevice) {
+    const NodeCase& c = GetParam();
+    MockTestbed bed;
+    MockDisk disk = c.add(bed);
+    LinuxDeviceSystemOptions options;
+    std::map<int, std::string> nodes;
+    options.openNode = [&](const char* path, int flags) {
+        int fd = ::open(path, flags);
+        if (fd >= 0) nodes[fd] = path;
+        return fd;
+    };
+    options.statNode = [&](int fd, struct stat* status) {
+        if (::stat(nodes.at(fd).c_str(), status) != 0) return -1;
+        if (c.seen) c.seen(bed, *status);
+        return 0;
+    };
+    LinuxDialog harness(options);
+    ASSERT_TRUE(harness.devices.presentDiskInterfaces());
+
+    platform::DeviceHandle handle = harness.devices.open(disk.devnode);
+
+    EXPECT_EQ(handle.valid(), c.diagnostics.empty());
+    EXPECT_EQ(harness.diagnostics, c.diagnostics);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nodes, NodeSeenAtOpen,
+    testing::Values(
+        NodeCase{"UsbDiskWithoutSerial",
+                 [](MockTestbed& bed) { return bed.addUsbDisk(Usb("4d7b", "1b41", "")); },
+                 nullptr,
+                 {}},
+        NodeCase{
+            "DiskOnAnotherBus", [](MockTestbed& bed) { return bed.addSataDisk(250); }, nullptr, {}},
+        NodeCase{"NotACharacterDevice",
+                 [](MockTestbed& bed) { return bed.addUsbDisk(Usb("4d7b", "1b41", "PROT0001")); },
+                 [](MockTestbed&, struct stat& status) { status.st_mode = S_IFREG | 0600; },
+                 {"quill-pcisp: /dev/sg250: not a device node; nothing was sent"}},
+        NodeCase{"NumberOfNoDevice",
+                 [](MockTestbed& bed) { return bed.addUsbDisk(Usb("4d7b", "1b41", "PROT0001")); },
+                 [](MockTestbed&, struct stat& status) { status.st_rdev = makedev(21, 199); },
+                 {"quill-pcisp: /dev/sg250: the device is gone"}},
+        NodeCase{"NumberOfAnotherKindOfDevice",
+                 [](MockTestbed& bed) { return bed.addUsbDisk(Usb("4d7b", "1b41", "PROT0001")); },
+                 [](MockTestbed& bed, struct stat& status) {
+                     umockdev_testbed_add_from_string(
+                         bed.get(),
+                         "P: /devices/virtual/tty/ttyQ250\nN: ttyQ250\nE: SUBSYSTEM=tty\n"
+                         "E: DEVNAME=/dev/ttyQ250\nE: MAJOR=4\nE: MINOR=250\nA: dev=4:250\n",
+                         nullptr);
+                     status.st_rdev = makedev(4, 250);
+                 },
+                 {kTaken}}),
+    [](const testing::TestParamInfo<NodeCase>& info) { return info.param.name; });
 
 struct MonitorCase {
     const char* name;
