@@ -508,3 +508,52 @@ TEST(UpdateFail, AChecksumFailureEndsTheUpdateAndTheDeviceIsClosedBeforeTheBox) 
 }
 
 }  // namespace
+
+namespace {
+
+// The first stage's watchdog gives up after 40 ticks. A product that comes back in its OTA
+// Code just before, and is judged and armed for its second stage, is not failed by it: every
+// restart time around that edge ends complete, and only a product later than the watchdog
+// sees its FAIL box first.
+TEST(UpdateApplication, AProductBackJustBeforeTheWatchdogRunsOutGetsItsSecondStage) {
+    for (int restartTicks = 36; restartTicks <= 41; ++restartTicks) {
+        SCOPED_TRACE(restartTicks);
+        sim::ProductOptions options;
+        options.restartDelayMs = static_cast<std::uint64_t>(restartTicks) * 1000;
+        ProductFixture f("application-old", options);
+        f.startQuiet();
+        f.windows.tick();
+        f.windows.click(IDC_UPDATE_FW);
+        for (int tick = 0; tick < 150 && f.banner() != "Update complete!"; ++tick) f.windows.tick();
+        EXPECT_EQ(f.banner(), "Update complete!");
+        if (restartTicks < 40) {
+            EXPECT_TRUE(f.windows.messageBoxes().empty()) << f.windows.messageBoxes().front();
+        }
+        EXPECT_TRUE(RunsDemoFirmware(f.product->ef64(), sim::FlashMemory::EF64, 2));
+    }
+}
+
+// A check that cannot open the device (another program holds it) judges nothing: no verdict,
+// Update F/W stays disabled, nothing is sent; once the device is free the check runs again.
+TEST(UpdateApplication, ACheckThatCouldNotOpenTheDeviceJudgesNothing) {
+    ProductFixture f("application-old");
+    CQuillPCISPDlg& d = f.startQuiet();
+    {
+        platform::DeviceHandle other = f.openProduct();  // as another program would
+        ASSERT_TRUE(other.valid());
+        f.takeTrace();
+        f.windows.tick(3);
+        EXPECT_TRUE(f.takeTrace().empty());
+        EXPECT_EQ(d.g_EF64_Verdict, EF64_NOT_JUDGED);
+        EXPECT_FALSE(f.updateEnabled());
+        Lines log = f.newLogLines();
+        EXPECT_NE(std::find(log.begin(), log.end(), "Open USB device failed."), log.end());
+        EXPECT_EQ(std::find(log.begin(), log.end(), "Device EF64 FW Version is  'Antique'"),
+                  log.end());
+    }
+    f.windows.tick();
+    EXPECT_EQ(d.g_EF64_Verdict, EF64_OLD);
+    EXPECT_TRUE(f.updateEnabled());
+}
+
+}  // namespace
