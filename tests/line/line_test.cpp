@@ -87,6 +87,16 @@ std::vector<std::string> WithSerialsOf(std::vector<std::string> lines, int portN
     return lines;
 }
 
+// The lines of a port whose dialog started before its product was on the bus (many ports on a
+// slow machine) begin with a discovery that found nothing: without that first empty round.
+std::vector<std::string> BeforeItsProduct(std::vector<std::string> lines) {
+    auto found = std::find(lines.begin(), lines.end(), "USB device not found!");
+    auto first = std::find_if(lines.begin(), lines.end(),
+                              [](const std::string& line) { return line.starts_with("VID:"); });
+    if (found != lines.end() && found < first) lines.erase(found);
+    return lines;
+}
+
 // A line of the poller's discovery round, which runs on every real-time tick.
 bool IsDiscoveryLine(const std::string& line) {
     for (const char* start : {"VID:", "SN:", "Open ", "Run Code at", "USB device "})
@@ -191,7 +201,7 @@ TEST(LineMode, EachPortOfAMixedLineRunsAsItsProductWouldAlone) {
         SCOPED_TRACE(port + " " + p.scenario);
         Outcome alone = Alone(p);
         EXPECT_EQ(alone.status, p.singleStatus);
-        EXPECT_EQ(WithoutRepeatedRounds(PortLines(line.out, port)),
+        EXPECT_EQ(WithoutRepeatedRounds(BeforeItsProduct(PortLines(line.out, port))),
                   WithoutRepeatedRounds(WithSerialsOf(Lines(alone.out), int(i + 1))));
         auto row = SummaryRow(line.out, port);
         ASSERT_GE(row.size(), 5u);
@@ -544,7 +554,7 @@ TEST(LineMode, ManyPortsRestartingWithLateAndRepeatedChangesEachRunAsAlone) {
         SCOPED_TRACE(port + " " + scenarios[i]);
         if (!alone.count(scenarios[i])) alone[scenarios[i]] = Single({"--simulate", scenarios[i]});
         const Outcome& single = alone[scenarios[i]];
-        EXPECT_EQ(WithoutRepeatedRounds(PortLines(line.out, port)),
+        EXPECT_EQ(WithoutRepeatedRounds(BeforeItsProduct(PortLines(line.out, port))),
                   WithoutRepeatedRounds(WithSerialsOf(Lines(single.out), int(i + 1))));
         auto row = SummaryRow(line.out, port);
         ASSERT_GE(row.size(), 5u);
