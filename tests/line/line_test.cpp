@@ -93,7 +93,7 @@ std::vector<std::string> BeforeItsProduct(std::vector<std::string> lines) {
     auto found = std::find(lines.begin(), lines.end(), "USB device not found!");
     auto first = std::find_if(lines.begin(), lines.end(),
                               [](const std::string& line) { return line.starts_with("VID:"); });
-    if (found != lines.end() && found < first) lines.erase(found);
+    if (found != lines.end() && first != lines.end() && found < first) lines.erase(found);
     return lines;
 }
 
