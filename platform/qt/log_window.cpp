@@ -135,6 +135,10 @@ LogWindowActions::LogWindowActions(QtWindowSystem& system, ProductDetails& detai
     system.addContextAction("Save log...", [this] { save(); });
 }
 
+LogWindowActions::~LogWindowActions() {
+    delete window_.data();
+}
+
 LogWindow* LogWindowActions::window() {
     if (window_) return window_;
     QtWindow* main = system_.mainWindow();

@@ -50,6 +50,10 @@ class LogWindowActions {
   public:
     // Call before the main window opens.
     LogWindowActions(QtWindowSystem& system, ProductDetails& details);
+    // The log window goes with its actions: it reads the details, which may go right after.
+    ~LogWindowActions();
+    LogWindowActions(const LogWindowActions&) = delete;
+    LogWindowActions& operator=(const LogWindowActions&) = delete;
 
     // The log window, made if needed; null when no main window with a log is open.
     LogWindow* window();
