@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Many simulated products with the eFlash latencies of real controllers, updated at once in
 // line mode, in real time: the line should take about as long as its slowest product.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the tool itself costs per update: the same updates as update_bench.cpp, against a
 // responder that answers without simulating flash, so nearly all the time measured is the
 // tool's. Timed from the press to the outcome (the dialog's set-up is not timed), in CPU time

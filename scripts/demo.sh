@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs what the terminal tool needs, builds the tool alone and runs a complete simulated
 # two-stage update of a product running old Application Code, on the terminal. One line per
 # step; what apt and the compiler print goes to build-demo/demo.log, shown when a step fails.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs what building, testing, packaging and running the tool needs on Debian 12.
 #   setup.sh          everything (scripts/test.sh)
 #   setup.sh --tool   only what building and running the terminal tool needs (scripts/demo.sh)

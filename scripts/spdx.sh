@@ -20,16 +20,19 @@ missing=()
 while read -r file; do
   [ -f "$file" ] || continue
   case $file in
-  *.cpp | *.h | *.hpp | *.c | *.S) comment="//" ;;
+  *.cpp | *.h | *.hpp | *.c) comment="//" ;;
+  *.S) comment="/*" ;;
   *.sh | *.py | *.cmake | */CMakeLists.txt | CMakeLists.txt | debian/rules | .ci/run) comment="#" ;;
   *) continue ;;
   esac
   head -n 5 "$file" | grep -q "$line" && continue
   if [ $fix = 1 ]; then
+    text="$comment $line"
+    [ "$comment" != "/*" ] || text="$text */"
     if head -n 1 "$file" | grep -q '^#!'; then
-      sed -i "1a $comment $line" "$file"
+      sed -i "1a $text" "$file"
     else
-      sed -i "1i $comment $line" "$file"
+      sed -i "1i $text" "$file"
     fi
   else
     missing+=("$file")

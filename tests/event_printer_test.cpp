@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the terminal shows of the dialog: log lines as appended and "== " event lines.
 #include <gtest/gtest.h>
 

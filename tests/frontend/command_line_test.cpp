@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line in words a person reads: one plain line per mistake, help within 80
 // columns naming every option, and a bash completion that offers every option.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Which port's dialog hears a device change, when the events come in step with the disks and
 // when they come after them.
 #include <gtest/gtest.h>

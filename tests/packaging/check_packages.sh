@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the Debian packages the distribution's way (dpkg-buildpackage from a copy of the
 # sources), unpacks them into a scratch root and checks what they hold: the file lists, the
 # debug symbols, the hardening of the binaries, that Depends covers every library the binaries
