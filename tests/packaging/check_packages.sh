@@ -54,12 +54,13 @@ expect_files() {
 }
 expect_files "$terminal" ./usr/bin/quill-pcisp ./lib/udev/rules.d/70-quill-pcisp.rules \
   ./usr/share/man/man1/quill-pcisp.1.gz ./usr/share/bash-completion/completions/quill-pcisp \
-  ./usr/lib/sysusers.d/quill-pcisp.conf \
+  ./usr/lib/sysusers.d/quill-pcisp.conf ./usr/share/lintian/overrides/quill-pcisp \
   ./usr/share/doc/quill-pcisp/copyright ./usr/share/doc/quill-pcisp/changelog.gz
 expect_files "$window" ./usr/lib/quill-pcisp/quill-pcisp-window.so \
   ./usr/share/applications/quill-pcisp.desktop \
   ./usr/share/icons/hicolor/128x128/apps/quill-pcisp.png \
   ./usr/share/metainfo/org.quillpcisp.quill_pcisp.metainfo.xml \
+  ./usr/share/lintian/overrides/quill-pcisp-gui \
   ./usr/share/doc/quill-pcisp-gui/copyright ./usr/share/doc/quill-pcisp-gui/changelog.gz
 
 # On install and removal the udev rules are reloaded and the product's nodes triggered; the
