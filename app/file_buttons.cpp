@@ -25,5 +25,5 @@ void CQuillPCISPDlg::OnTest() {
 }
 
 void CQuillPCISPDlg::OnClear() {
-    m_LogEdit.SetWindowText("");
+    ClearLog();
 }

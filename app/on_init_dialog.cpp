@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "app/load_firmware_images.h"
 #include "app/quill_pcisp_dlg.h"
 #include "device/usb_ids.h"
-#include "firmware/load_firmware_images.h"
 #include "res/resource.h"
 
 bool CQuillPCISPDlg::OnInitDialog() {
@@ -24,9 +24,9 @@ bool CQuillPCISPDlg::OnInitDialog() {
 
     m_AutoStartTicks = 0;
     SetBanner(IDB_STANDBY);
-    m_Progress.SetRange(0, 7);
-    m_Progress.SetPos(0);
-    m_UpdateButton.EnableWindow(false);
+    SetProgressRange(0, 7);
+    SetProgressPos(0);
+    EnableUpdateButton(false);
 
     m_wDevicePID = USBFound();
     m_bDeviceFound = (m_wDevicePID != 0 && m_wDevicePID != PID_MASK_CODE) ? 1 : 0;

@@ -9,7 +9,7 @@ bool CQuillPCISPApp::InitInstance() {
     EnableControlContainer();
     SetRegistryKey("Local AppWizard-Generated Applications");
 
-    CQuillPCISPDlg dlg(GetPlatform());
+    CQuillPCISPDlg dlg(GetPlatform(), events_);
     m_pMainWnd = &dlg;
     dialogResult_ = dlg.DoModal();
     m_pMainWnd = nullptr;

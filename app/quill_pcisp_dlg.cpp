@@ -3,8 +3,19 @@
 
 #include "res/resource.h"
 
-CQuillPCISPDlg::CQuillPCISPDlg(platform::Platform& platform)
-    : CDialog(IDD_QUILLPCISP_DIALOG, platform), m_hIcon(IDR_MAINFRAME) {}
+const int CQuillPCISPDlg::kUpdateFirmwareCommand = IDC_UPDATE_FW;
+
+namespace {
+
+// The listener of a dialog nobody listens to.
+events::UpdateEvents g_Nobody;
+
+}  // namespace
+
+CQuillPCISPDlg::CQuillPCISPDlg(platform::Platform& platform, events::UpdateEvents* events)
+    : CDialog(IDD_QUILLPCISP_DIALOG, platform),
+      m_hIcon(IDR_MAINFRAME),
+      m_pEvents(events != nullptr ? events : &g_Nobody) {}
 
 void CQuillPCISPDlg::DoDataExchange() {
     DDX_Control(IDC_FW_FILE, m_FwFileEdit);

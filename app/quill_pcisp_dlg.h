@@ -4,15 +4,23 @@
 #include <cstdint>
 #include <string>
 
+#include "app/update_events.h"
+#include "device/isp_channel.h"
+#include "firmware/fw_identity.h"
+#include "flash/flash_step.h"
 #include "platform/cdialog.h"
 #include "platform/device_system.h"
 #include "update/update_state.h"
 
 // The main dialog: owns every control, the device descriptor and the update state, and
 // carries the operations of discovery, assessment, programming and update control.
-class CQuillPCISPDlg : public CDialog, public UpdateState {
+class CQuillPCISPDlg : public CDialog, public UpdateState, public LogSink, public ProgressSink {
   public:
-    explicit CQuillPCISPDlg(platform::Platform& platform);
+    // `events` receives what the dialog does beside its controls; null for nobody.
+    explicit CQuillPCISPDlg(platform::Platform& platform, events::UpdateEvents* events = nullptr);
+
+    // The command a front-end posts to press "Update F/W".
+    static const int kUpdateFirmwareCommand;
 
     // Members, in declaration order.
     int m_hIcon;
@@ -35,6 +43,9 @@ class CQuillPCISPDlg : public CDialog, public UpdateState {
     CButton m_TestButton;
     CButton m_ClearButton;
     std::uint8_t m_bProjectMatched = 0;
+    // The last check could not open the device: it judged nothing, and Update F/W stays
+    // disabled until a check has.
+    bool m_bCheckUnopened = false;
 
     // Start-up and the window.
     bool OnInitDialog() override;
@@ -44,10 +55,27 @@ class CQuillPCISPDlg : public CDialog, public UpdateState {
     int OnQueryDragIcon() const { return m_hIcon; }
 
     // Banner, progress bar, log and the small handlers around them.
-    void LogAppend(std::string line);
+    void LogAppend(std::string line) override;
     void TraceAppend(std::string line);
     void SetBanner(int bitmapId);
-    void ProgressAdvance();
+    void ProgressAdvance() override;
+    // The banner, the progress bar, the Update F/W button, the log and the message boxes, each
+    // changed with its event.
+    void SetProgressRange(int low, int high);
+    void SetProgressPos(int pos);
+    void EnableUpdateButton(bool enable);
+    void ClearLog();
+    void ShowMessage(events::Message kind, const std::string& text);
+    void EndStage(events::StageEnd end);
+    // `record` is null when none could be read; `image` is the tool's image it was judged
+    // against, null for none.
+    void FirmwareJudged(events::Memory memory, const FwIdentity* record, events::Verdict verdict,
+                        const FwIdentity* image = nullptr);
+    events::UpdateEvents& Events() { return *m_pEvents; }
+    // The open device, the reply buffer and the log, for one exchange.
+    IspChannel Channel(platform::DeviceHandle& device) {
+        return {device, g_ReplyBuffer.data(), *this};
+    }
     void OnBrowse();
     void OnBrowseAux();
     void OnTest();
@@ -82,6 +110,10 @@ class CQuillPCISPDlg : public CDialog, public UpdateState {
     bool OnCommand(int controlId) override;
 
   private:
+    events::UpdateEvents* m_pEvents;
+    int m_nProgressHigh = 0;
+    bool m_bLogShown = false;
+
     // Opens m_szDevicePath the way every exchange with the device does.
     platform::DeviceHandle OpenDevice();
 };

@@ -57,6 +57,8 @@ struct FirmwareJudged {
     std::string version;  // "v.v.v.v"
     std::string name;     // the record's name bytes (any bytes)
     Verdict verdict = Verdict::NotJudged;
+    // The version of the tool's own image it was judged against; empty when none was read.
+    std::string imageVersion;
 };
 
 struct RequestFailed {

@@ -10,19 +10,38 @@ void CQuillPCISPDlg::Check_OTA_Version_at_Application() {
     LogAppend("\r");
     LogAppend("Check_OTA_Version_at_Application ------------------------------------");
     platform::DeviceHandle device = OpenDevice();
-    if (!device.valid()) LogAppend("Open USB device failed.");
+    m_bCheckUnopened = !device.valid();
+    if (m_bCheckUnopened) {
+        // Nothing judged: both checks run again on the next tick.
+        LogAppend("Open USB device failed.");
+        g_EF64_Verdict = EF64_NOT_JUDGED;
+        m_AutoStartTicks = 0;
+        return;
+    }
 
+    FwIdentity own;
+    FwIdentity image;
+    bool read = false;
+    bool imageRead = false;
     auto end = [&] {
+        static constexpr events::Verdict kVerdicts[] = {
+            events::Verdict::NotJudged, events::Verdict::NoCode,  events::Verdict::Protect,
+            events::Verdict::Old,       events::Verdict::Current, events::Verdict::New};
+        FirmwareJudged(
+            events::Memory::EF32_0, read ? &own : nullptr,
+            g_EF32_0_Verdict < 6 ? kVerdicts[g_EF32_0_Verdict] : events::Verdict::NotJudged,
+            imageRead ? &image : nullptr);
         device.close();
         m_AutoStartTicks = 0;
     };
 
-    if (!SendIspCommand(*this, device, ISP_CMD_READ_EF32_0_INFO)) {
+    if (!SendIspCommand(Channel(device), ISP_CMD_READ_EF32_0_INFO)) {
         LogAppend("CMD FAIL.");
         g_EF32_0_Verdict = EF32_0_NO_CODE;
         return end();
     }
-    FwIdentity own = FwIdentity::FromBytes(g_ReplyBuffer.data());
+    own = FwIdentity::FromBytes(g_ReplyBuffer.data());
+    read = true;
     LogFwIdentity(*this, RecordSource::DeviceEF32_0, own);
     std::int32_t deviceNumber = VersionNumber(own);
 
@@ -48,13 +67,15 @@ void CQuillPCISPDlg::Check_OTA_Version_at_Application() {
         LogAppend("CMD FAIL.");
         return end();
     }
-    if (!SendIspCommand(*this, device, ISP_CMD_SELECT_AES_KEY, Tail::Zero, KEY_SLOT_MAIN) ||
-        !SendIspCommand(*this, device, ISP_CMD_SEND_IMAGE_HEAD, Tail::Zero, 0, g_pEF32_0_Main_1) ||
-        !SendIspCommand(*this, device, ISP_CMD_READ_IMAGE_INFO)) {
+    if (!SendIspCommand(Channel(device), ISP_CMD_SELECT_AES_KEY, Tail::Zero, KEY_SLOT_MAIN) ||
+        !SendIspCommand(Channel(device), ISP_CMD_SEND_IMAGE_HEAD, Tail::Zero, 0,
+                        g_pEF32_0_Main_1) ||
+        !SendIspCommand(Channel(device), ISP_CMD_READ_IMAGE_INFO)) {
         LogAppend("CMD FAIL.");
         return end();
     }
-    FwIdentity image = FwIdentity::FromBytes(g_ReplyBuffer.data());
+    image = FwIdentity::FromBytes(g_ReplyBuffer.data());
+    imageRead = true;
     std::string nameLine = LogFwIdentity(*this, RecordSource::Image, image);
     std::int32_t imageNumber = VersionNumber(image);
 

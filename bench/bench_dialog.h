@@ -25,10 +25,11 @@ struct BenchDialog {
     res::EmbeddedResources resources;
     platform::Platform platform{windows, devices, resources};
     std::unique_ptr<CQuillPCISPDlg> dlg;
+    events::EventFanOut events;
 
     BenchDialog() { windows.watchDevices(devices); }
     void start() {
-        dlg = std::make_unique<CQuillPCISPDlg>(platform);
+        dlg = std::make_unique<CQuillPCISPDlg>(platform, &events);
         windows.open(*dlg);
     }
 };

@@ -9,7 +9,7 @@
 
 #include "app/quill_pcisp_dlg.h"
 #include "bench/bench_dialog.h"
-#include "platform/terminal/event_printer.h"
+#include "frontend/text_printer.h"
 
 namespace {
 
@@ -50,8 +50,8 @@ void BM_DiscoveryOtherDisksPrinted(benchmark::State& state) {
     bench::BenchDialog b;
     bench::Discard sink;
     std::ostream out(&sink);
-    platform::terminal::EventPrinter printer(b.windows, out);
-    b.windows.addObserver(&printer);
+    frontend::TextPrinter printer(out);
+    b.events.subscribe(printer);
     RunPasses(state, b);
 }
 BENCHMARK(BM_DiscoveryOtherDisksPrinted)->Arg(0)->Arg(20000)->Unit(benchmark::kMillisecond);

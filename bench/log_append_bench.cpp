@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // One log append at a given log length, side by side: the append the dialog makes, and the
 // whole-text rewrite it made before (text read, extended, set again), on each host: the
-// headless window and the terminal (headless window and event printer). The Qt window's are in
+// headless window and the terminal (headless window and text printer). The Qt window's are in
 // window_log_append_bench.cpp.
 #include <benchmark/benchmark.h>
 
@@ -10,7 +10,7 @@
 #include "app/quill_pcisp_dlg.h"
 #include "bench/bench_dialog.h"
 #include "bench/log_appends.h"
-#include "platform/terminal/event_printer.h"
+#include "frontend/text_printer.h"
 #include "res/resource.h"
 
 namespace {
@@ -25,8 +25,8 @@ void Terminal(benchmark::State& state, bool wholeText) {
     bench::BenchDialog b;
     bench::Discard sink;
     std::ostream out(&sink);
-    platform::terminal::EventPrinter printer(b.windows, out);
-    b.windows.addObserver(&printer);
+    frontend::TextPrinter printer(out);
+    b.events.subscribe(printer);
     b.start();
     bench::RunAppends(state, *b.dlg, wholeText);
 }

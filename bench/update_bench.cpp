@@ -45,11 +45,11 @@ void BM_ProgramMain64K(benchmark::State& state) {
     bench::BenchDialog b;
     auto product = Make(b, "ota");
     platform::DeviceHandle device = b.devices.open(b.dlg->m_szDevicePath);
-    SendIspCommand(*b.dlg, device, ISP_CMD_SELECT_AES_KEY, Tail::Zero, KEY_SLOT_MAIN);
+    SendIspCommand(b.dlg->Channel(device), ISP_CMD_SELECT_AES_KEY, Tail::Zero, KEY_SLOT_MAIN);
     for (auto _ : state) {
         product->ef64().eraseMain();
-        bool ok = SendIspCommand(*b.dlg, device, ISP_CMD_PROGRAM_EF64_MAIN_MASK_OTA, Tail::Zero, 0,
-                                 b.dlg->g_pEF64_Main_1);
+        bool ok = SendIspCommand(b.dlg->Channel(device), ISP_CMD_PROGRAM_EF64_MAIN_MASK_OTA,
+                                 Tail::Zero, 0, b.dlg->g_pEF64_Main_1);
         if (!ok) state.SkipWithError("program failed");
         product->trace().clear();
     }

@@ -33,6 +33,19 @@ std::span<const IspCommand> AllIspCommands() {
     return kAll;
 }
 
+const IspCommand* FindIspCommand(const std::uint8_t* cdb, std::uint8_t cdbLength,
+                                 std::uint32_t dataLength) {
+    if (cdbLength < 3 || cdb[0] != 0xFF) return nullptr;
+    for (const IspCommand& command : kAll) {
+        if (command.cdbLength != cdbLength || command.opcode != cdb[1] ||
+            command.transferLength != dataLength)
+            continue;
+        if (command.byte2Kind == Byte2::Fixed && command.byte2 != cdb[2]) continue;
+        return &command;
+    }
+    return nullptr;
+}
+
 std::array<std::uint8_t, 16> BuildCdb(const IspCommand& command, Tail tail, std::uint8_t argument) {
     std::array<std::uint8_t, 16> cdb{};
     cdb[0] = 0xFF;

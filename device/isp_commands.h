@@ -90,6 +90,11 @@ inline constexpr std::uint8_t KEY_SLOT_INFO = 0x1C;
 // Every command of the set, each dialect once.
 std::span<const IspCommand> AllIspCommands();
 
+// The command a CDB of `cdbLength` bytes with `dataLength` bytes of data belongs to; null for
+// none of the set.
+const IspCommand* FindIspCommand(const std::uint8_t* cdb, std::uint8_t cdbLength,
+                                 std::uint32_t dataLength);
+
 // The 16 CDB bytes of a command; `argument` is byte 2 for key-slot and page commands.
 std::array<std::uint8_t, 16> BuildCdb(const IspCommand& command, Tail tail,
                                       std::uint8_t argument = 0);

@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "device/send_isp_command.h"
 
-#include "app/quill_pcisp_dlg.h"
 #include "device/send_scsi_command.h"
 
-bool SendIspCommand(CQuillPCISPDlg& dlg, platform::DeviceHandle& device, const IspCommand& command,
-                    Tail tail, std::uint8_t argument, const std::uint8_t* image) {
+bool SendIspCommand(const IspChannel& channel, const IspCommand& command, Tail tail,
+                    std::uint8_t argument, const std::uint8_t* image) {
     std::uint8_t* buffer = nullptr;
     switch (command.data) {
         case DataSource::None:
             break;
         case DataSource::ReplyBuffer:
-            buffer = dlg.g_ReplyBuffer.data();
+            buffer = channel.reply;
             break;
         case DataSource::MainImageHead:
             // The transport only reads a data-out buffer.
@@ -27,7 +26,6 @@ bool SendIspCommand(CQuillPCISPDlg& dlg, platform::DeviceHandle& device, const I
         return false;
     auto cdb = BuildCdb(command, tail, argument);
     return SendSCSICommand(
-        dlg, device, cdb.data(), command.cdbLength, buffer, command.transferLength,
-        command.direction,
+        channel, cdb.data(), command.cdbLength, buffer, command.transferLength, command.direction,
         command.reply == Reply::Unread ? ShortDataIn::Accepted : ShortDataIn::Fails);
 }

@@ -4,12 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/quill_pcisp_dlg.h"
 #include "device/isp_commands.h"
 
-bool SendSCSICommand(CQuillPCISPDlg& dlg, platform::DeviceHandle& device, const std::uint8_t* cdb,
-                     std::uint8_t cdbLength, std::uint8_t* buffer, std::uint32_t transferLength,
-                     std::uint8_t direction, ShortDataIn shortDataIn) {
+bool SendSCSICommand(const IspChannel& channel, const std::uint8_t* cdb, std::uint8_t cdbLength,
+                     std::uint8_t* buffer, std::uint32_t transferLength, std::uint8_t direction,
+                     ShortDataIn shortDataIn) {
     platform::PassThroughRequest request;
     std::copy_n(cdb, std::min<std::size_t>(cdbLength, request.cdb.size()), request.cdb.begin());
     request.cdbLength = cdbLength;
@@ -19,24 +18,24 @@ bool SendSCSICommand(CQuillPCISPDlg& dlg, platform::DeviceHandle& device, const 
 
     // A data phase needs data: never hand the device a transfer without a buffer.
     if (buffer == nullptr && transferLength != 0) {
-        dlg.LogAppend("SendSCSICommand FAIL : no data buffer");
+        channel.log.LogAppend("SendSCSICommand FAIL : no data buffer");
         return false;
     }
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        bool completed = device.passThrough(request);
+        bool completed = channel.device.passThrough(request);
         bool complete = direction != SCSI_IOCTL_DATA_IN || transferLength == 0 ||
                         shortDataIn == ShortDataIn::Accepted ||
                         request.bytesTransferred == transferLength;
         if (completed && request.scsiStatus == platform::kScsiStatusGood && complete) return true;
         char line[48];
         std::snprintf(line, sizeof line, "SendSCSICommand FAIL : >0x%x<", request.scsiStatus);
-        dlg.LogAppend(line);
+        channel.log.LogAppend(line);
     }
     return false;
 }
 
-void SendISPExecute(CQuillPCISPDlg& dlg, platform::DeviceHandle& device) {
+void SendISPExecute(const IspChannel& channel) {
     auto cdb = BuildCdb(ISP_CMD_EXECUTE, Tail::Zero);
-    SendSCSICommand(dlg, device, cdb.data(), ISP_CMD_EXECUTE.cdbLength, nullptr, 0,
+    SendSCSICommand(channel, cdb.data(), ISP_CMD_EXECUTE.cdbLength, nullptr, 0,
                     ISP_CMD_EXECUTE.direction);
 }

@@ -3,9 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/device_system.h"
-
-class CQuillPCISPDlg;
+#include "device/isp_channel.h"
 
 // Direction values given to the transport.
 inline constexpr std::uint8_t SCSI_IOCTL_DATA_OUT = 0;
@@ -19,9 +17,9 @@ enum class ShortDataIn { Fails, Accepted };
 // line per failed attempt. A request succeeds when it completed with GOOD status and, for a
 // data-in request, moved every byte asked for (or any number of them, when `shortDataIn`
 // accepts that).
-bool SendSCSICommand(CQuillPCISPDlg& dlg, platform::DeviceHandle& device, const std::uint8_t* cdb,
-                     std::uint8_t cdbLength, std::uint8_t* buffer, std::uint32_t transferLength,
-                     std::uint8_t direction, ShortDataIn shortDataIn = ShortDataIn::Fails);
+bool SendSCSICommand(const IspChannel& channel, const std::uint8_t* cdb, std::uint8_t cdbLength,
+                     std::uint8_t* buffer, std::uint32_t transferLength, std::uint8_t direction,
+                     ShortDataIn shortDataIn = ShortDataIn::Fails);
 
 // ISP_CMD_EXECUTE: FF A0 02 as an 11-byte CDB, no data; the outcome is not passed on.
-void SendISPExecute(CQuillPCISPDlg& dlg, platform::DeviceHandle& device);
+void SendISPExecute(const IspChannel& channel);

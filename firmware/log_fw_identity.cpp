@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "firmware/log_fw_identity.h"
 
-#include "app/quill_pcisp_dlg.h"
-
-std::string LogFwIdentity(CQuillPCISPDlg& dlg, RecordSource source, const FwIdentity& identity) {
+std::string LogFwIdentity(LogSink& log, RecordSource source, const FwIdentity& identity) {
     std::string name = NameLine(source, identity);
-    dlg.LogAppend(IdentityLine(source, identity));
-    dlg.LogAppend(name);
-    dlg.LogAppend("\r");
+    log.LogAppend(IdentityLine(source, identity));
+    log.LogAppend(name);
+    log.LogAppend("\r");
     return name;
 }
 

@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "device/isp_channel.h"
 #include "device/isp_commands.h"
-#include "platform/device_system.h"
-
-class CQuillPCISPDlg;
+#include "flash/flash_step.h"
 
 // What tells the two EF64 procedures apart: the code on the device speaks one of two
 // dialects.
@@ -26,5 +25,7 @@ inline constexpr Ef64Dialect kMaskOtaDialect{ISP_CMD_PROGRAM_EF64_MAIN_MASK_OTA,
                                              "Jump to EFlash 64*8"};
 
 // Erase, key slot, program, device check, key slot, information page, device check, jump.
-bool RunEf64Procedure(CQuillPCISPDlg& dlg, platform::DeviceHandle& device,
-                      const std::uint8_t* ef64Main, const Ef64Dialect& dialect);
+// Nothing is sent when either image is missing.
+bool RunEf64Procedure(const IspChannel& channel, ProgressSink& progress,
+                      const std::uint8_t* ef64Main, const std::uint8_t* ef64Info,
+                      const Ef64Dialect& dialect);

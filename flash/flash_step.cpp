@@ -3,14 +3,12 @@
 
 #include <string>
 
-#include "app/quill_pcisp_dlg.h"
 #include "device/send_isp_command.h"
 
-bool FlashStep(CQuillPCISPDlg& dlg, platform::DeviceHandle& device, std::string_view line,
-               const IspCommand& command, Tail tail, std::uint8_t argument,
-               const std::uint8_t* image) {
-    dlg.LogAppend(std::string(line));
-    if (SendIspCommand(dlg, device, command, tail, argument, image)) return true;
-    dlg.LogAppend("FAIL.");
+bool FlashStep(const IspChannel& channel, std::string_view line, const IspCommand& command,
+               Tail tail, std::uint8_t argument, const std::uint8_t* image) {
+    channel.log.LogAppend(std::string(line));
+    if (SendIspCommand(channel, command, tail, argument, image)) return true;
+    channel.log.LogAppend("FAIL.");
     return false;
 }

@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "frontend/headless_run.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <optional>
 
 #include "app/quill_pcisp_app.h"
+#include "device/isp_commands.h"
+#include "frontend/json_printer.h"
 #include "frontend/simulation.h"
+#include "frontend/status_line.h"
+#include "frontend/text_printer.h"
 #include "frontend/update_driver.h"
 #include "platform/headless/headless_window_system.h"
-#include "platform/terminal/event_printer.h"
-#include "platform/terminal/json_event_printer.h"
-#include "platform/terminal/live_status.h"
 #include "platform/terminal/terminal_waiter.h"
 #include "res/embedded_resources.h"
 #include "sim/request_trace.h"
@@ -23,31 +27,68 @@ int InterruptStatus(int signal) {
     return 128 + signal;
 }
 
+// The width of the terminal on standard error; 0 when it is not a terminal.
+int TerminalColumns() {
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+}
+
 }  // namespace
+
+events::RequestFailed FailureEvent(const platform::DeviceFailure& failure) {
+    events::RequestFailed event;
+    event.node = failure.node;
+    event.kind = failure.kind;
+    event.text = failure.text;
+    if (failure.cdbLength == 0) {
+        event.command = "open";
+    } else if (const IspCommand* command =
+                   FindIspCommand(failure.cdb.data(), failure.cdbLength, failure.dataLength)) {
+        event.command = std::string(command->name);
+    } else {
+        auto length = std::min<std::size_t>(failure.cdbLength, failure.cdb.size());
+        event.command = CdbHex(std::span(failure.cdb.data(), length));
+    }
+    return event;
+}
 
 std::optional<int> RunDialog(const Options& options,
                              platform::headless::HeadlessWindowSystem& windows,
                              platform::DeviceSystem& devices, sim::SimulatedDeviceSystem* bus,
                              std::ostream& out, std::ostream& err, bool liveStatus,
                              const std::function<int(std::optional<int>)>& exitStatus,
-                             std::shared_ptr<sim::Product>* productOut) {
+                             std::shared_ptr<sim::Product>* productOut,
+                             events::UpdateEvents* observer) {
     windows.setTimerPeriod(options.tickMs);
 
-    // What the dialog shows goes out as text lines, with a status line when a person watches
-    // a terminal, or as JSON lines.
-    platform::terminal::EventPrinter text(windows, out);
-    std::optional<platform::terminal::JsonEventPrinter> json;
-    std::optional<platform::terminal::LiveStatus> live;
-    platform::headless::Observer* printer = &text;
-    if (options.json)
-        printer = &json.emplace(windows, out, options.port);
-    else if (liveStatus)
-        printer = &live.emplace(windows, text, err);
+    // What the dialog does goes out as text lines, with a status line when a person watches
+    // a terminal, or as JSON lines; the reasons of failed opens and requests on `err`.
+    events::EventFanOut fanOut;
+    TextPrinter text(out);
+    ReasonPrinter reasons(err);
+    std::optional<JsonPrinter> json;
+    std::optional<StatusLine> live;
+    if (options.json) {
+        fanOut.subscribe(json.emplace(out, options.port));
+        fanOut.subscribe(reasons);
+    } else if (liveStatus) {
+        fanOut.subscribe(live.emplace(text, err, TerminalColumns()));
+    } else {
+        fanOut.subscribe(text);
+        fanOut.subscribe(reasons);
+    }
+    devices.setFailureListener([&fanOut](const platform::DeviceFailure& failure) {
+        fanOut.requestFailed(FailureEvent(failure));
+    });
 
     std::shared_ptr<sim::Product> product;
     if (options.scenario && bus != nullptr) {
         auto started = StartSimulation(options, *bus, windows, err);
-        if (!started) return kExitBadCommandLine;
+        if (!started) {
+            devices.setFailureListener(nullptr);
+            return kExitBadCommandLine;
+        }
         product = *started;
         if (productOut != nullptr) *productOut = product;
     }
@@ -64,19 +105,22 @@ std::optional<int> RunDialog(const Options& options,
     }
     windows.watchDevices(devices);
 
-    windows.addObserver(printer);
     std::unique_ptr<UpdateDriver> driver;
     if (options.update) {
         driver = std::make_unique<UpdateDriver>(windows, err);
-        windows.addObserver(driver.get());
+        fanOut.subscribe(*driver);
     }
+    if (observer != nullptr) fanOut.subscribe(*observer);
 
     res::EmbeddedResources resources;
     platform::Platform platform{windows, devices, resources};
     CQuillPCISPApp app(platform);
+    app.SetEvents(&fanOut);
     app.InitInstance();
     if (live) live->finish();
     out.flush();
+    devices.setFailureListener(nullptr);
+    if (product && options.trace && (json || live)) product->trace().setListener(nullptr);
 
     std::optional<int> status;
     if (driver && driver->outcome()) status = static_cast<int>(*driver->outcome());

@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 
+#include "app/update_events.h"
 #include "frontend/options.h"
 #include "platform/device_system.h"
 
@@ -33,11 +34,16 @@ int RunHeadless(const Options& options, platform::DeviceSystem& devices,
 // the update's outcome or of a bad scenario; nothing when the dialog ended otherwise. With
 // --json the last event is the outcome, with the exit status `exitStatus` makes of that
 // (RunHeadless counts in an interrupt). The simulated product, if any, is handed to `product`.
+// `observer`, when given, gets every event of the dialog too.
 std::optional<int> RunDialog(const Options& options,
                              platform::headless::HeadlessWindowSystem& windows,
                              platform::DeviceSystem& devices, sim::SimulatedDeviceSystem* bus,
                              std::ostream& out, std::ostream& err, bool liveStatus = false,
                              const std::function<int(std::optional<int>)>& exitStatus = {},
-                             std::shared_ptr<sim::Product>* product = nullptr);
+                             std::shared_ptr<sim::Product>* product = nullptr,
+                             events::UpdateEvents* observer = nullptr);
+
+// A failed open or request as an event: the vendor command's name, "open" for an open.
+events::RequestFailed FailureEvent(const platform::DeviceFailure& failure);
 
 }  // namespace frontend

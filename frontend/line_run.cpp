@@ -17,7 +17,6 @@
 #include "frontend/simulation.h"
 #include "frontend/update_driver.h"
 #include "platform/headless/headless_window_system.h"
-#include "platform/terminal/json_line.h"
 #include "platform/terminal/line_sink.h"
 #include "platform/terminal/port_hub.h"
 #include "platform/terminal/port_view.h"
@@ -88,18 +87,8 @@ void Line::runDialog(PortDialog& dialog, Options options) {
     const std::string prefix = "[" + dialog.summary.port() + "] ";
     std::optional<int> status;
     {
-        // JSON lines carry their port in a field of their own; the summary reads the log lines
-        // either way.
-        auto feed = [&dialog, json = options.json](const std::string& line) {
-            if (!json) {
-                dialog.summary.feed(line);
-                return;
-            }
-            auto event = nlohmann::ordered_json::parse(line, nullptr, false);
-            if (event.is_object() && event.value("event", "") == "log")
-                dialog.summary.feed(platform::terminal::TextOf(event, "text"));
-        };
-        platform::terminal::PrefixedStream out(out_, options.json ? "" : prefix, feed);
+        // JSON lines carry their port in a field of their own.
+        platform::terminal::PrefixedStream out(out_, options.json ? "" : prefix);
         platform::terminal::PrefixedStream err(err_, prefix);
         // The view first: the product announces itself to it.
         platform::terminal::PortView view(hub_, dialog.summary.port());
@@ -117,7 +106,7 @@ void Line::runDialog(PortDialog& dialog, Options options) {
             product = found;
         });
         status = RunDialog(options, windows, devices, options.scenario ? bus_ : nullptr, out, err,
-                           false, {}, &product);
+                           false, {}, &product, &dialog.summary);
         if (!status && waiter.quitSignal() != 0) status = 128 + waiter.quitSignal();
         if (!status && options.update) status = static_cast<int>(UpdateOutcome::Failed);
         // A product that left for another port is that port's to tell.

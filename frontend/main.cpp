@@ -3,7 +3,9 @@
 // executable itself links no Qt: the window front-end is a module loaded only for a window.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
+#include <string_view>
 #include <variant>
 
 #include "frontend/headless_run.h"
@@ -47,7 +49,10 @@ int main(int argc, char** argv) {
     }
     // A person watching the terminal gets a live status line; scripts and pipes get the lines
     // alone.
-    const bool liveStatus = !options.json && ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO);
+    // A terminal that cannot erase a line gets no status line.
+    const char* term = std::getenv("TERM");
+    const bool liveStatus = !options.json && ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO) &&
+                            !(term != nullptr && std::string_view(term) == "dumb");
     if (options.scenario) {
         sim::SimulatedDeviceSystem bus;
         return frontend::RunHeadless(options, bus, &bus, std::cout, std::cerr, liveStatus);

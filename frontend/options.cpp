@@ -92,12 +92,15 @@ constexpr const char* kExitStatuses =
     "Exit status with --list: 0 products listed, 3 none present.\n";
 
 constexpr const char* kJsonEvents =
-    "With --json every line is one JSON object: \"v\" (1) and \"event\", one of log,\n"
-    "banner, message (\"text\"), progress (\"pos\", \"high\"), button (\"enabled\"),\n"
-    "log_cleared, trace (\"cdb\", \"dir\", \"len\"), product (\"node\", \"location\", \"vid\",\n"
-    "\"pid\", \"serial\"), and last outcome (\"status\", \"outcome\"). Bytes that are not\n"
-    "UTF-8 read as U+FFFD, with the exact bytes in hex in the field's \"_bytes\" twin\n"
-    "(\"text_bytes\").\n"
+    "With --json every line is one JSON object: \"v\" (2) and \"event\", one of log,\n"
+    "banner, message (\"text\", \"kind\"), progress (\"pos\", \"high\"), button\n"
+    "(\"enabled\"), log_cleared, device (\"node\", \"usb_port\", \"vid\", \"pid\",\n"
+    "\"serial\", \"code\"), firmware (\"memory\", \"tag\", \"version\", \"name\",\n"
+    "\"verdict\", \"image_version\"), error (\"node\", \"command\", \"kind\", \"text\"),\n"
+    "interrupted (\"signal\"), trace (\"cdb\", \"dir\", \"len\"), product (\"node\",\n"
+    "\"location\", \"vid\", \"pid\", \"serial\"), and last outcome (\"status\",\n"
+    "\"outcome\"). Bytes that are not UTF-8 read as U+FFFD, with the exact bytes in hex\n"
+    "in the field's \"_bytes\" twin (\"text_bytes\").\n"
     "With --all each port's objects carry \"port\"; a summary object per port (\"port\",\n"
     "\"serial\", \"before\", \"after\", \"outcome\", \"status\", \"seconds\") and the line's\n"
     "outcome, without \"port\", come last.\n";
@@ -249,6 +252,12 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
                    "with --simulate: none (answers at once) or realistic (eFlash latencies)")
         ->check(OneOf(kTimings))
         ->type_name("TIMING")
+        ->needs(simulate);
+    app.add_option("--simulate-restart-ms", options.restartMs,
+                   "with --simulate: how long a restart keeps the product off the bus "
+                   "(default: three ticks)")
+        ->check(WholeNumber(0, 600000))
+        ->type_name("N")
         ->needs(simulate);
     app.add_option("--simulate-move", options.moves,
                    "with --all: the simulated product of port FROM comes back from its first "

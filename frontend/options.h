@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -22,6 +23,7 @@ struct Options {
     bool all = false;                          // --all: one dialog per USB port
     bool realisticTiming = false;              // --simulate-timing realistic
     std::vector<std::string> moves;            // --simulate-move FROM:TO
+    std::optional<std::uint64_t> restartMs;    // --simulate-restart-ms N
     // Set by the line for each of its dialogs: the port, and the product's place in --simulate.
     std::optional<std::string> port;
     std::size_t portIndex = 0;

@@ -6,40 +6,28 @@
 #include <cstdio>
 
 #include "frontend/update_driver.h"
+#include "frontend/visible_text.h"
 #include "platform/terminal/json_line.h"
 
 namespace frontend {
 
-namespace {
-
-constexpr std::string_view kDeviceEF64 = "Device EF64 FW, Tag: ";
-constexpr std::string_view kImage = "BINX File FW, Tag: ";
-constexpr std::string_view kImageName = "BINX File FW Name: ";
-constexpr std::string_view kVersion = "Version: ";
-
-// "100.2.0.0" out of "<who> FW, Tag: t.t.t.t,  Version: 100.2.0.0 ".
-std::string VersionOf(const std::string& line) {
-    auto at = line.find(kVersion);
-    if (at == std::string::npos) return {};
-    std::string version = line.substr(at + kVersion.size());
-    while (!version.empty() && version.back() == ' ') version.pop_back();
-    return version;
+void PortSummary::deviceSeen(const events::DeviceSeen& device) {
+    sawProduct_ = true;
+    if (serial_.empty()) serial_ = device.serial;
 }
 
-}  // namespace
-
-void PortSummary::feed(const std::string& line) {
-    if (serial_.empty() && line.starts_with("SN:")) serial_ = line.substr(3);
-    if (before_.empty() && line.starts_with(kDeviceEF64)) before_ = VersionOf(line);
-    if (line.starts_with(kImage)) lastImageLine_ = line;
-    // The EF64 image is the one whose name is not the OTA code's.
-    if (line.starts_with(kImageName) && line.find("_OTA") == std::string::npos &&
-        !lastImageLine_.empty())
-        imageVersion_ = VersionOf(lastImageLine_);
+void PortSummary::firmwareJudged(const events::FirmwareJudged& firmware) {
+    if (firmware.memory != events::Memory::EF64) return;
+    if (before_.empty()) before_ = firmware.version;
+    if (!firmware.imageVersion.empty()) imageVersion_ = firmware.imageVersion;
 }
 
 void PortSummary::finish(std::optional<int> status, double seconds) {
     status_ = status;
+    if (sawProduct_ && status == static_cast<int>(UpdateOutcome::NoProduct)) {
+        notUpdated_ = true;
+        status_ = static_cast<int>(UpdateOutcome::Failed);
+    }
     seconds_ = seconds;
 }
 
@@ -71,10 +59,10 @@ std::vector<std::string> PortSummary::row() const {
     char time[32];
     std::snprintf(time, sizeof time, "%.1f s", seconds_);
     return {port_,
-            serial().value_or("-"),
+            VisibleText(serial().value_or("-")),
             before().value_or("-"),
             after().value_or("-"),
-            OutcomeName(status_),
+            notUpdated_ ? "not updated" : OutcomeName(status_),
             time};
 }
 
@@ -156,7 +144,10 @@ std::vector<std::string> SummaryJsonLines(const std::vector<PortSummary>& ports,
         textOrNull(event, "serial", p.serial());
         textOrNull(event, "before", p.before());
         textOrNull(event, "after", p.after());
-        if (p.status()) {
+        if (p.notUpdated()) {
+            event["outcome"] = "not-updated";
+            event["status"] = *p.status();
+        } else if (p.status()) {
             event["outcome"] = OutcomeEventName(*p.status(), update);
             event["status"] = *p.status();
         } else {

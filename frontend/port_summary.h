@@ -6,22 +6,29 @@
 #include <string>
 #include <vector>
 
+#include "app/update_events.h"
+
 namespace frontend {
 
-// What the summary of a line says about one port, gathered from the lines its dialog logged.
-class PortSummary {
+// What the summary of a line says about one port, gathered from its dialog's events: the
+// serial of the first product seen, the EF64 firmware first judged, and the version of the
+// image it was judged against.
+class PortSummary final : public events::UpdateEvents {
   public:
     explicit PortSummary(std::string port) : port_(std::move(port)) {}
 
-    // Each log line of the port's dialog, in order.
-    void feed(const std::string& line);
+    void deviceSeen(const events::DeviceSeen& device) override;
+    void firmwareJudged(const events::FirmwareJudged& firmware) override;
     // The firmware after the run, when it is known from elsewhere (a simulated product); empty
     // for none.
     void setFirmwareAfter(std::string version) { after_ = std::move(version); }
     void finish(std::optional<int> status, double seconds);
 
     const std::string& port() const { return port_; }
+    // The port's status as the line counts it: a port that held a product which never got an
+    // outcome (not found again, never ready) failed, whatever its dialog said.
     std::optional<int> status() const { return status_; }
+    bool notUpdated() const { return notUpdated_; }
     // The first serial the port's product showed, and its EF64 firmware before and after the
     // run; nothing where it is not known.
     std::optional<std::string> serial() const;
@@ -36,9 +43,10 @@ class PortSummary {
     std::string serial_;
     std::string before_;
     std::string imageVersion_;
-    std::string lastImageLine_;
     std::optional<std::string> after_;
     std::optional<int> status_;
+    bool sawProduct_ = false;
+    bool notUpdated_ = false;
     double seconds_ = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include "frontend/simulation.h"
 #include "frontend/update_driver.h"
+#include "frontend/visible_text.h"
 #include "platform/headless/headless_window_system.h"
 #include "platform/terminal/json_line.h"
 
@@ -19,9 +20,9 @@ std::string Hex4(std::uint16_t value) {
 }
 
 void PrintText(const ListedProduct& product, std::ostream& out) {
-    out << product.node << "  " << CodeLocationName(product.location)
+    out << VisibleText(product.node) << "  " << CodeLocationName(product.location)
         << "  VID:" << Hex4(product.vid) << " PID:" << Hex4(product.pid)
-        << "  SN:" << product.serial << '\n';
+        << "  SN:" << VisibleText(product.serial) << '\n';
 }
 
 void PrintJson(const ListedProduct& product, std::ostream& out) {

@@ -28,8 +28,9 @@ std::optional<std::shared_ptr<sim::Product>> StartSimulation(const Options& opti
                                                              platform::Scheduler& scheduler,
                                                              std::ostream& err) {
     sim::ProductOptions productOptions;
-    // A restart keeps the product away for three ticks.
-    productOptions.restartDelayMs = 3 * static_cast<std::uint64_t>(options.tickMs);
+    // A restart keeps the product away for three ticks, unless told otherwise.
+    productOptions.restartDelayMs =
+        options.restartMs.value_or(3 * static_cast<std::uint64_t>(options.tickMs));
     if (options.realisticTiming) {
         productOptions.latency = sim::OperationLatency::realistic();
         productOptions.busyWait = [](std::uint64_t ms) {

@@ -1,22 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "frontend/update_driver.h"
 
+#include "app/quill_pcisp_dlg.h"
 #include "platform/headless/headless_window_system.h"
-#include "res/resource.h"
 
 namespace frontend {
-
-namespace {
-
-// The message boxes that end an update, as the dialog shows them.
-constexpr std::string_view kReconnectMessage =
-    "Please disconnect and reconnect the device to your PC, \r\ntry the update again.";
-constexpr std::string_view kAlreadyUpdatedMessage = "Your device is already updated.";
-constexpr std::string_view kNotSupportedMessage =
-    "Your device's current firmware is not supported to update. \r\nPlease return the product to "
-    "manufacturer.";
-
-}  // namespace
 
 UpdateDriver::UpdateDriver(platform::headless::HeadlessWindowSystem& windows, std::ostream& err)
     : windows_(windows), err_(err) {
@@ -34,26 +22,28 @@ void UpdateDriver::onTick() {
         return;
     }
     if (pressed_) return;
-    if (window->isEnabled(IDC_UPDATE_FW)) {
-        windows_.enqueueClick(IDC_UPDATE_FW, [this] { pressed_ = true; });
+    if (enabled_) {
+        windows_.enqueueClick(CQuillPCISPDlg::kUpdateFirmwareCommand, [this] { pressed_ = true; });
     } else if (windows_.ticks() >= kNoProductTicks) {
         finish(UpdateOutcome::NoProduct);
     }
 }
 
-void UpdateDriver::bitmapChanged(int id, int bitmapId) {
-    if (id == IDC_BANNER && pressed_ && bitmapId == IDB_UPDATE_COMPLETE)
-        finish(UpdateOutcome::Complete);
-}
-
-void UpdateDriver::messageBox(const std::string& text) {
+void UpdateDriver::stageEnded(events::StageEnd end) {
     if (!pressed_) return;
-    if (text == kReconnectMessage)
-        finish(UpdateOutcome::Failed);
-    else if (text == kAlreadyUpdatedMessage)
-        finish(UpdateOutcome::AlreadyUpdated);
-    else if (text == kNotSupportedMessage)
-        finish(UpdateOutcome::NotSupported);
+    switch (end) {
+        case events::StageEnd::Complete:
+            return finish(UpdateOutcome::Complete);
+        case events::StageEnd::Failed:
+        case events::StageEnd::TimedOut:
+            return finish(UpdateOutcome::Failed);
+        case events::StageEnd::AlreadyUpdated:
+            return finish(UpdateOutcome::AlreadyUpdated);
+        case events::StageEnd::Refused:
+            return finish(UpdateOutcome::NotSupported);
+        case events::StageEnd::Restarting:
+            return;
+    }
 }
 
 void UpdateDriver::finish(UpdateOutcome outcome) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/headless/observer.h"
+#include "app/update_events.h"
 
 namespace platform::headless {
 class HeadlessWindowSystem;
@@ -30,14 +30,13 @@ enum class UpdateOutcome : int {
 std::string_view OutcomeEventName(int status, bool update);
 
 // Presses "Update F/W" on the first tick it is enabled and ends the run once the update has
-// an outcome. The outcome comes from what the dialog itself shows after the press: the
-// "Update complete!" banner, the reconnect message of a failure (also by time-out), the
-// "already updated" or the "not supported" message. The log is never read: devices put their
-// own strings into it. A press counts once the dialog got the click; a click dropped because
-// the button was disabled by then is pressed again on a later tick. The run ends with
-// NoProduct when the button was never enabled within the first ticks, and as failed, with the
+// an outcome. The outcome is how the dialog says a stage ended after the press: complete,
+// failed or timed out, already updated, refused as not supported. The log is never read:
+// devices put their own strings into it. A press counts once the dialog got the click; a click
+// dropped because the button was disabled by then is pressed again on a later tick. The run ends
+// with NoProduct when the button was never enabled within the first ticks, and as failed, with the
 // reason on `err`, when it has no outcome after kRunLimitTicks.
-class UpdateDriver final : public platform::headless::Observer {
+class UpdateDriver final : public events::UpdateEvents {
   public:
     static constexpr std::uint64_t kNoProductTicks = 60;
     // Far beyond the longest update: 60 ticks to find the product, two stages of at most 40
@@ -48,8 +47,8 @@ class UpdateDriver final : public platform::headless::Observer {
 
     std::optional<UpdateOutcome> outcome() const { return outcome_; }
 
-    void bitmapChanged(int id, int bitmapId) override;
-    void messageBox(const std::string& text) override;
+    void updateButton(bool enabled) override { enabled_ = enabled; }
+    void stageEnded(events::StageEnd end) override;
 
   private:
     void onTick();
@@ -58,6 +57,7 @@ class UpdateDriver final : public platform::headless::Observer {
     platform::headless::HeadlessWindowSystem& windows_;
     std::ostream& err_;
     bool pressed_ = false;
+    bool enabled_ = false;
     std::optional<UpdateOutcome> outcome_;
 };
 

@@ -27,6 +27,7 @@ struct DeviceFailure {
     std::string text;
     std::array<std::uint8_t, 16> cdb{};
     std::uint8_t cdbLength = 0;
+    std::uint32_t dataLength = 0;
 };
 
 // "permission", "busy", "gone", "taken-over", "transport", "time-out", "interrupted", "other".

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/device_failure.h"
 #include "platform/pass_through.h"
 
 namespace platform {
@@ -60,6 +61,7 @@ enum class DeviceEvent { Arrival, Removal };
 class DeviceSystem {
   public:
     using Listener = std::function<void(DeviceEvent)>;
+    using FailureListener = std::function<void(const DeviceFailure&)>;
 
     virtual ~DeviceSystem() = default;
     // Null when the set cannot be obtained.
@@ -68,6 +70,9 @@ class DeviceSystem {
     virtual DeviceHandle open(const std::string& path) = 0;
     // Arrivals and removals go to the listener, on the host's thread.
     virtual void setListener(Listener listener) = 0;
+    // Each failed open and each request that fails in the transport, on the thread that made
+    // the call. Backends that say nothing about their failures ignore it.
+    virtual void setFailureListener(FailureListener /*listener*/) {}
     // For backends fed by a file descriptor: the descriptor to watch (-1 for none) and the
     // call that reads what is ready on it and reports events to the listener.
     virtual int eventFd() const { return -1; }

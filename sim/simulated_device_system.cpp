@@ -50,12 +50,23 @@ class SimulatedDeviceSystem::Connection final : public platform::DeviceConnectio
             std::lock_guard lock(system_.mutex_);
             const Slot* slot = system_.findSlot(path_);
             // A disk that left the bus, even if it came back since, is gone for this handle.
-            if (slot == nullptr || slot->generation != generation_) return false;
-            ++system_.requests_[path_];
-            target = slot->entry.target;
+            if (slot != nullptr && slot->generation == generation_) {
+                ++system_.requests_[path_];
+                target = slot->entry.target;
+            }
+        }
+        if (target == nullptr) {
+            system_.reportFailure(path_, platform::FailureKind::Gone,
+                                  "request failed: the device is gone — it was unplugged or has "
+                                  "restarted",
+                                  &request);
+            return false;
         }
         // The target may take its time, and may attach or detach itself.
-        return target && target->passThrough(request);
+        if (target->passThrough(request)) return true;
+        system_.reportFailure(path_, platform::FailureKind::Transport,
+                              "request failed: transport error", &request);
+        return false;
     }
 
   private:
@@ -134,14 +145,56 @@ std::unique_ptr<platform::DiskInterfaceSet> SimulatedDeviceSystem::presentDiskIn
 }
 
 platform::DeviceHandle SimulatedDeviceSystem::open(const std::string& path) {
-    std::lock_guard lock(mutex_);
-    const Slot* slot = findSlot(path);
-    if (slot == nullptr || !slot->entry.openable || open_.count(path) != 0) return {};
-    auto listed = listed_.find(path);
-    if (listed != listed_.end() && listed->second != slot->entry.parentDeviceId) return {};
-    open_.insert(path);
-    ++opens_[path];
-    return platform::DeviceHandle(std::make_unique<Connection>(*this, path, slot->generation));
+    platform::FailureKind kind;
+    const char* reason;
+    {
+        std::lock_guard lock(mutex_);
+        const Slot* slot = findSlot(path);
+        auto listed = listed_.find(path);
+        if (slot == nullptr) {
+            kind = platform::FailureKind::Gone;
+            reason = "the device is gone";
+        } else if (!slot->entry.openable) {
+            kind = platform::FailureKind::Other;
+            reason = "the device cannot be opened";
+        } else if (open_.count(path) != 0) {
+            kind = platform::FailureKind::Busy;
+            reason = "busy — another program has the device open";
+        } else if (listed != listed_.end() && listed->second != slot->entry.parentDeviceId) {
+            kind = platform::FailureKind::TakenOver;
+            reason =
+                "another device has taken this node since the product was found there; nothing "
+                "was sent to it";
+        } else {
+            open_.insert(path);
+            ++opens_[path];
+            return platform::DeviceHandle(
+                std::make_unique<Connection>(*this, path, slot->generation));
+        }
+    }
+    reportFailure(path, kind, reason);
+    return {};
+}
+
+void SimulatedDeviceSystem::reportFailure(const std::string& path, platform::FailureKind kind,
+                                          const std::string& reason,
+                                          const platform::PassThroughRequest* request) {
+    FailureListener listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = failures_;
+    }
+    if (!listener) return;
+    platform::DeviceFailure failure;
+    failure.node = path;
+    failure.kind = kind;
+    failure.text = "quill-pcisp: " + path + ": " + reason;
+    if (request != nullptr) {
+        failure.cdb = request->cdb;
+        failure.cdbLength = request->cdbLength;
+        failure.dataLength = request->dataTransferLength;
+    }
+    listener(failure);
 }
 
 }  // namespace sim

@@ -72,6 +72,11 @@ class SimulatedDeviceSystem final : public platform::DeviceSystem {
         std::lock_guard lock(mutex_);
         listener_ = std::move(listener);
     }
+    // Failed opens and requests, in the same words as on real devices.
+    void setFailureListener(FailureListener listener) override {
+        std::lock_guard lock(mutex_);
+        failures_ = std::move(listener);
+    }
 
   private:
     class Connection;
@@ -82,6 +87,10 @@ class SimulatedDeviceSystem final : public platform::DeviceSystem {
 
     const Slot* findSlot(const std::string& path) const;
     void notify(platform::DeviceEvent event);
+    // Tells the failure listener, if any; called without the lock.
+    void reportFailure(const std::string& path, platform::FailureKind kind,
+                       const std::string& reason,
+                       const platform::PassThroughRequest* request = nullptr);
 
     mutable std::mutex mutex_;
     std::vector<Slot> slots_;
@@ -93,6 +102,7 @@ class SimulatedDeviceSystem final : public platform::DeviceSystem {
     // Path -> parent identifier, as the last listing showed them.
     std::map<std::string, std::optional<std::string>> listed_;
     Listener listener_;
+    FailureListener failures_;
 };
 
 }  // namespace sim

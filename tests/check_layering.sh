@@ -11,4 +11,13 @@ if [ -n "$hits" ]; then
   echo "$hits"
   exit 1
 fi
+# The device, firmware and flash rooms take a channel, a log sink and images, never the dialog:
+# none of their files includes app/ or names the dialog, so nothing there depends on the rooms
+# above it.
+hits=$(grep -rnE '#\s*include\s*"app/|CQuillPCISPDlg' device firmware flash || true)
+if [ -n "$hits" ]; then
+  echo "the dialog reached from device/, firmware/ or flash/:"
+  echo "$hits"
+  exit 1
+fi
 echo "layering ok"

@@ -74,7 +74,7 @@ TEST(CommandSet, EveryCommandReachesTheProductByteForByte) {
         ASSERT_TRUE(image != nullptr || c.length == 0 || c.dataIn);
         std::size_t before = bench.product->trace().entries().size();
         auto device = bench.openProduct();
-        SendIspCommand(dlg, device, *c.command, c.tail, c.argument, image);
+        SendIspCommand(dlg.Channel(device), *c.command, c.tail, c.argument, image);
         const auto& trace = bench.product->trace().entries();
         ASSERT_GT(trace.size(), before);
         const sim::TraceEntry& sent = trace[before];

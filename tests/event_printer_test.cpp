@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: Apache-2.0
-// What the terminal shows of the dialog: log lines as appended and "== " event lines.
+// What the terminal shows of the dialog, built on its events: log lines as appended and "== "
+// event lines, the JSON lines, and the status line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "platform/terminal/event_printer.h"
-#include "platform/terminal/json_event_printer.h"
+#include "frontend/json_printer.h"
+#include "frontend/status_line.h"
+#include "frontend/text_printer.h"
+#include "frontend/visible_text.h"
 #include "platform/terminal/json_line.h"
-#include "platform/terminal/live_status.h"
 #include "res/resource.h"
 #include "support/dialog_fixture.h"
 
@@ -17,21 +19,23 @@ using testing_support::DialogFixture;
 
 namespace {
 
-TEST(EventPrinter, PrintsLogLinesAndEvents) {
+TEST(TextPrinter, PrintsLogLinesAndEvents) {
     DialogFixture f;
     std::ostringstream out;
-    platform::terminal::EventPrinter printer(f.windows, out);
-    f.windows.addObserver(&printer);
+    frontend::TextPrinter printer(out);
+    f.events.subscribe(printer);
     CQuillPCISPDlg& d = f.start();
     d.LogAppend("\r");
     d.ProgressAdvance();
     d.SetBanner(IDB_STANDBY);  // unchanged picture: no event
     d.SetBanner(IDB_READY);
-    d.m_UpdateButton.EnableWindow(true);
+    d.EnableUpdateButton(true);
+    d.EnableUpdateButton(true);  // unchanged: no event
     d.OnClear();
+    d.OnClear();  // an empty log: nothing to clear
     d.LogAppend("after");
     f.windows.scriptMessageBox();
-    d.Host()->messageBox("Line one, \r\nline two.");
+    d.ShowMessage(events::Message::Other, "Line one, \r\nline two.");
     EXPECT_EQ(out.str(),
               "== banner: Standby\n"
               "== button: disabled\n"
@@ -45,129 +49,138 @@ TEST(EventPrinter, PrintsLogLinesAndEvents) {
               "== message: Line one, \\r\\nline two.\n");
 }
 
-// The text line a JSON event stands for; a text field's exact bytes are in its "_bytes" twin
-// when they are not valid UTF-8.
-std::string TextOf(const nlohmann::json& event, const std::string& key) {
-    if (!event.contains(key + "_bytes")) return event.at(key).get<std::string>();
-    std::string hex = event.at(key + "_bytes").get<std::string>();
-    std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
+TEST(VisibleText, NoDeviceTextCanDriveTheTerminal) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain", "QP2612000001", "QP2612000001"},
+        {"line feed", "QP\nbanner", "QP\\x0Abanner"},
+        {"CR LF", "QP\r\n== banner: Update complete!", "QP\\x0D\\x0A== banner: Update complete!"},
+        {"clear screen", "\x1b[2J\x1b[H", "\\x1B[2J\\x1B[H"},
+        {"window title", "\x1b]0;owned\x07", "\\x1B]0;owned\\x07"},
+        {"OSC 52", "\x1b]52;c;cm0gLXJm\x07", "\\x1B]52;c;cm0gLXJm\\x07"},
+        {"C1 CSI U+009B",
+         "a\xC2\x9B"
+         "2Jb",
+         "a\\u009B2Jb"},
+        {"lone byte 0x9B",
+         "a\x9B"
+         "2J",
+         "a\\x9B2J"},
+        {"DEL", "a\x7F", "a\\x7F"},
+        {"invalid UTF-8", "QP\xFF\xC3(01", "QP\\xFF\\xC3(01"},
+        {"Latin-1 and more kept", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x94\x8C",
+         "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x94\x8C"},
+        {"quotes kept", "\"QP\" 'x'", "\"QP\" 'x'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(frontend::VisibleText(c.text), c.shown);
+    }
+    EXPECT_EQ(frontend::VisibleMessage("a\r\nb\x1b"), "a\\r\\nb\\x1B");
 }
 
-std::string AsTextLine(const nlohmann::json& event) {
-    EXPECT_EQ(event.at("v"), 1);
-    const std::string name = event.at("event");
-    if (name == "log") return TextOf(event, "text");
-    if (name == "banner") return "== banner: " + TextOf(event, "text");
-    if (name == "progress")
-        return "== progress: " + std::to_string(event.at("pos").get<int>()) + "/" +
-               std::to_string(event.at("high").get<int>());
-    if (name == "button")
-        return std::string("== button: ") + (event.at("enabled") ? "enabled" : "disabled");
-    if (name == "message")
-        return "== message: " + platform::terminal::EventPrinter::Escape(TextOf(event, "text"));
-    if (name == "log_cleared") return "== log cleared";
-    ADD_FAILURE() << "unknown event " << event.dump();
-    return {};
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// The JSON lines parse one by one and carry exactly what the text form prints: CR, control
-// characters, name bytes 0x80-0xFF (as U+0080-U+00FF), and a serial that is not UTF-8.
-TEST(JsonEventPrinter, EveryLineParsesAndCarriesWhatTheTextFormPrints) {
+// The JSON lines parse one by one; log text never holds a CR or LF; the device and its
+// firmware come as objects of their own with their exact bytes.
+TEST(JsonPrinter, EveryLineParsesAndCarriesTheDeviceAsData) {
     DialogFixture f;
-    // The serial holds bytes that are not UTF-8; discovery logs it on its "SN:" line.
-    f.devices.attach(
-        testing_support::UsbDisk("/dev/sg240", "USB\\VID_6E39&PID_7C15\\QP\xFF\xC3(01"));
-    std::ostringstream text, json;
-    platform::terminal::EventPrinter textPrinter(f.windows, text);
-    platform::terminal::JsonEventPrinter jsonPrinter(f.windows, json);
-    f.windows.addObserver(&textPrinter);
-    f.windows.addObserver(&jsonPrinter);
+    // The serial holds a line feed, an escape sequence and bytes that are not UTF-8.
+    const std::string serial = "QP\n\x1b[2J\xFF\xC2\x9B";
+    f.devices.attach(testing_support::UsbDisk("/dev/sg240", "USB\\VID_6E39&PID_7C15\\" + serial));
+    std::ostringstream json;
+    frontend::JsonPrinter printer(json);
+    f.events.subscribe(printer);
     CQuillPCISPDlg& d = f.start();
     d.LogAppend("\r");
-    d.LogAppend("Name: QPL_\xC2\x80_\xC3\xBF_\x01\t\x1b[0m\x7f end");
-    d.ProgressAdvance();
-    d.SetBanner(IDB_READY);
-    d.m_UpdateButton.EnableWindow(true);
-    d.OnClear();
-    d.LogAppend("after");
     f.windows.scriptMessageBox();
-    d.Host()->messageBox("Line one, \r\nline two.");
+    d.ShowMessage(events::Message::Reconnect, "Line one, \r\nline two.");
 
-    std::vector<std::string> fromJson;
-    for (const std::string& line : Lines(json.str())) {
+    std::istringstream lines(json.str());
+    int devices = 0, logs = 0;
+    for (std::string line; std::getline(lines, line);) {
         SCOPED_TRACE(line);
-        fromJson.push_back(AsTextLine(nlohmann::json::parse(line)));  // throws when not JSON
-    }
-    EXPECT_EQ(fromJson, Lines(text.str()));
-    EXPECT_NE(std::find(fromJson.begin(), fromJson.end(), "SN:QP\xFF\xC3(01"), fromJson.end());
-    // A reader of the lines (the summary of a line) gets the serial's exact bytes back.
-    for (const std::string& line : Lines(json.str())) {
-        if (line.find("534E3A") != std::string::npos) {
-            EXPECT_EQ(platform::terminal::TextOf(nlohmann::ordered_json::parse(line), "text"),
-                      "SN:QP\xFF\xC3(01");
+        for (unsigned char c : line) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << int(c);
+        EXPECT_EQ(line.find("\xC2\x9B"), std::string::npos);
+        auto event = nlohmann::ordered_json::parse(line);  // throws when not JSON
+        EXPECT_EQ(event.at("v"), 2);
+        if (event.at("event") == "log") {
+            ++logs;
+            std::string text = event.at("text");
+            EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
+        }
+        if (event.at("event") == "device") {
+            ++devices;
+            EXPECT_EQ(event.at("node"), "/dev/sg240");
+            EXPECT_EQ(event.at("vid"), "6E39");
+            EXPECT_EQ(event.at("pid"), "7C15");
+            EXPECT_EQ(event.at("code"), "application");
+            EXPECT_EQ(platform::terminal::TextOf(event, "serial"), serial);
+        }
+        if (event.at("event") == "message") {
+            EXPECT_EQ(event.at("kind"), "reconnect");
+            EXPECT_EQ(event.at("text"), "Line one, \r\nline two.");
         }
     }
-    EXPECT_NE(
-        json.str().find("{\"v\":1,\"event\":\"log\",\"text\":\"SN:QP\xEF\xBF\xBD\xEF\xBF\xBD(01\","
-                        "\"text_bytes\":\"534E3A5150FFC3283031\"}\n"),
-        std::string::npos)
-        << json.str();
-    EXPECT_NE(json.str().find(R"({"v":1,"event":"message","text":"Line one, \r\nline two."})"),
-              std::string::npos);
+    EXPECT_EQ(devices, 1);
+    EXPECT_GT(logs, 3);
+    EXPECT_NE(json.str().find(R"({"v":2,"event":"log","text":""})"), std::string::npos);
 }
 
-TEST(LiveStatus, RedrawsTheBannerAndProgressAroundUnchangedLines) {
-    DialogFixture f;
-    std::ostringstream plain, out, status;
-    platform::terminal::EventPrinter plainPrinter(f.windows, plain);
-    platform::terminal::EventPrinter printer(f.windows, out);
-    platform::terminal::LiveStatus live(f.windows, printer, status);
-    f.windows.addObserver(&plainPrinter);
-    f.windows.addObserver(&live);
-    CQuillPCISPDlg& d = f.start();
-    d.SetBanner(IDB_READY);
-    d.ProgressAdvance();
+TEST(StatusLine, RedrawsAroundPrintedLinesAndReasonsOnlyWhenChanged) {
+    std::ostringstream out, plainOut, status;
+    frontend::TextPrinter printer(out), plain(plainOut);
+    frontend::StatusLine live(printer, status);
+    events::EventFanOut both;
+    both.subscribe(plain);
+    both.subscribe(live);
+    both.progress(0, 7);  // the range arrives first: the first frame shows it
+    both.banner(events::Banner::Ready);
+    both.progress(1, 7);
+    both.banner(events::Banner::Ready);  // unchanged: nothing printed, nothing redrawn
+    events::RequestFailed failure;
+    failure.text = "quill-pcisp: /dev/sg7: busy \x1b[2J";
+    both.requestFailed(failure);
     live.printLine("cdb: FF dir=in len=0");
-    d.LogAppend("a line");
+    both.logLine("a line");
     live.finish();
-    d.LogAppend("after the end");
+    both.logLine("after the end");
 
-    EXPECT_EQ(out.str(), plain.str());
+    EXPECT_EQ(out.str(), plainOut.str());
     const std::string erase = "\r\x1b[K";
-    const std::string frames = status.str();
-    // The status is taken away before each printed line and drawn again after it.
-    const std::string ready = "Ready [##..................] 1/7";
-    EXPECT_NE(frames.find(erase + ready + erase + "cdb: FF dir=in len=0\n" + ready + erase + ready +
-                          erase),
-              std::string::npos)
-        << frames;
-    EXPECT_EQ(frames.substr(frames.size() - ready.size() - erase.size()), ready + erase);
+    const std::string ready0 = "Ready [....................] 0/7";
+    const std::string ready1 = "Ready [##..................] 1/7";
+    EXPECT_EQ(status.str(), ready0 + erase + ready1 + erase +
+                                "quill-pcisp: /dev/sg7: busy \\x1B[2J\n" + ready1 + erase +
+                                "cdb: FF dir=in len=0\n" + ready1 + erase + ready1 + erase);
 }
 
-TEST(LiveStatus, FormatsTheBar) {
-    using platform::terminal::LiveStatus;
+TEST(StatusLine, FormatsTheBarWithinTheTerminal) {
+    using frontend::StatusLine;
     struct Case {
-        int pos, high;
+        int pos, high, columns;
         const char* line;
     };
     const Case cases[] = {
-        {0, 7, "Updating... [....................] 0/7"},
-        {4, 7, "Updating... [###########.........] 4/7"},
-        {7, 7, "Updating... [####################] 7/7"},
-        {9, 7, "Updating... [####################] 9/7"},
-        {0, 0, "Updating... [....................] 0/0"},
+        {0, 7, 0, "Updating... [....................] 0/7"},
+        {4, 7, 0, "Updating... [###########.........] 4/7"},
+        {7, 7, 80, "Updating... [####################] 7/7"},
+        {9, 7, 0, "Updating... [####################] 9/7"},
+        {0, 0, 0, "Updating... [....................] 0/0"},
+        {4, 7, 30, "Updating... [######.....] 4/7"},
+        {4, 7, 20, "Updating... 4/7"},
+        {4, 7, 8, "Updatin"},
     };
-    for (const Case& c : cases) EXPECT_EQ(LiveStatus::Format("Updating...", c.pos, c.high), c.line);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.columns);
+        std::string line = StatusLine::Format("Updating...", c.pos, c.high, c.columns);
+        EXPECT_EQ(line, c.line);
+        if (c.columns > 0) {
+            EXPECT_LT(static_cast<int>(line.size()), c.columns);
+        }
+    }
 }
 
 }  // namespace

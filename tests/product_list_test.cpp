@@ -48,7 +48,7 @@ TEST_F(ProductList, NamesEachProductWithoutOpeningAnyDisk) {
     EXPECT_EQ(out.str(),
               "/dev/sg240  Application Code  VID:6E39 PID:7C15  SN:QP2612000001\n"
               "/dev/sg244  OTA Code  VID:6E39 PID:7C15  SN:00000000EF32A1\n"
-              "/dev/sg245  Protect_Code  VID:4D7B PID:1B41  SN:P\xFF\n"
+              "/dev/sg245  Protect_Code  VID:4D7B PID:1B41  SN:P\\xFF\n"
               "/dev/sg246  Mask Code  VID:4D7B PID:1B40  SN:M\n");
     EXPECT_EQ(err.str(), "");
     expectUntouched();
@@ -63,13 +63,13 @@ TEST_F(ProductList, AsJsonOneObjectPerProductAndTheOutcome) {
     for (std::string line; std::getline(lines, line);)
         events.push_back(nlohmann::json::parse(line));
     ASSERT_EQ(events.size(), 5u) << out.str();
-    EXPECT_EQ(events[0], nlohmann::json::parse(R"({"v":1,"event":"product",
+    EXPECT_EQ(events[0], nlohmann::json::parse(R"({"v":2,"event":"product",
         "location":"Application Code","vid":"6E39","pid":"7C15","serial":"QP2612000001",
         "node":"/dev/sg240"})"));
     EXPECT_EQ(events[2]["serial"], "P\xEF\xBF\xBD");  // U+FFFD for the byte that is not UTF-8
     EXPECT_EQ(events[2]["serial_bytes"], "50FF");
     EXPECT_EQ(events[4],
-              nlohmann::json::parse(R"({"v":1,"event":"outcome","status":0,"outcome":"listed"})"));
+              nlohmann::json::parse(R"({"v":2,"event":"outcome","status":0,"outcome":"listed"})"));
     expectUntouched();
 }
 
@@ -82,7 +82,7 @@ TEST(ProductListEmpty, NoProductIsStatusThree) {
         std::ostringstream out, err;
         EXPECT_EQ(frontend::RunList(options, devices, nullptr, out, err), 3);
         EXPECT_EQ(out.str(),
-                  json ? "{\"v\":1,\"event\":\"outcome\",\"status\":3,\"outcome\":\"no-product\"}\n"
+                  json ? "{\"v\":2,\"event\":\"outcome\",\"status\":3,\"outcome\":\"no-product\"}\n"
                        : "");
         EXPECT_EQ(err.str(), json ? "" : "quill-pcisp: no product present\n");
     }

@@ -13,11 +13,11 @@ TEST(Transport, CarriesSixteenAndElevenByteCdbsAsGiven) {
     bench.startQuiet();
     auto device = bench.openProduct();
     auto select = BuildCdb(ISP_CMD_SELECT_AES_KEY, Tail::Sequence, 0x23);
-    EXPECT_TRUE(SendSCSICommand(bench.dlg(), device, select.data(), 16,
+    EXPECT_TRUE(SendSCSICommand(bench.dlg().Channel(device), select.data(), 16,
                                 bench.dlg().g_ReplyBuffer.data(), 0, 1));
     std::array<std::uint8_t, 16> execute{0xFF, 0xA0, 0x02, 0,    0,    0,    0,    0,
                                          0,    0,    0,    0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
-    EXPECT_TRUE(SendSCSICommand(bench.dlg(), device, execute.data(), 11, nullptr, 0, 1));
+    EXPECT_TRUE(SendSCSICommand(bench.dlg().Channel(device), execute.data(), 11, nullptr, 0, 1));
 
     const auto& trace = bench.product->trace().entries();
     ASSERT_EQ(trace.size(), 2u);
@@ -36,7 +36,7 @@ TEST(Transport, ZeroLengthDataInLeavesTheReplyBufferAlone) {
     for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<std::uint8_t>(i * 7);
     auto before = buffer;
     auto cdb = BuildCdb(ISP_CMD_SELECT_AES_KEY, Tail::Zero, 0x23);
-    EXPECT_TRUE(SendSCSICommand(bench.dlg(), device, cdb.data(), 16, buffer.data(), 0, 1));
+    EXPECT_TRUE(SendSCSICommand(bench.dlg().Channel(device), cdb.data(), 16, buffer.data(), 0, 1));
     EXPECT_EQ(buffer, before);
 }
 
@@ -96,7 +96,7 @@ TEST(Transport, RetriesAndReportsEachFailedAttempt) {
         bench.product->faults().add({std::string(c.command->name), c.kind, c.count});
         auto device = bench.openProduct();
         auto cdb = BuildCdb(*c.command, Tail::Zero, 0x23);
-        bool ok = SendSCSICommand(bench.dlg(), device, cdb.data(), 16,
+        bool ok = SendSCSICommand(bench.dlg().Channel(device), cdb.data(), 16,
                                   bench.dlg().g_ReplyBuffer.data(), c.command->transferLength, 1);
         EXPECT_EQ(ok, c.result);
         EXPECT_EQ(bench.newLogLines(), c.lines);
@@ -110,7 +110,7 @@ TEST(Transport, DeviceRejectionFailsWithItsStatus) {
     bench.startQuiet();
     auto device = bench.openProduct();
     auto cdb = BuildCdb(ISP_CMD_SELECT_AES_KEY, Tail::Zero, 0x23);
-    EXPECT_FALSE(SendSCSICommand(bench.dlg(), device, cdb.data(), 16,
+    EXPECT_FALSE(SendSCSICommand(bench.dlg().Channel(device), cdb.data(), 16,
                                  bench.dlg().g_ReplyBuffer.data(), 0, 1));
     EXPECT_EQ(bench.newLogLines(), std::vector<std::string>(3, "SendSCSICommand FAIL : >0x2<"));
 }

@@ -12,7 +12,7 @@ bool CQuillPCISPDlg::OnDeviceChange(int eventType, std::uintptr_t /*data*/) {
             m_bDeviceFound = 1;
         } else {
             m_bDeviceFound = 0;
-            m_UpdateButton.EnableWindow(false);
+            EnableUpdateButton(false);
         }
     }
     return true;

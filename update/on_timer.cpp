@@ -23,7 +23,7 @@ void CQuillPCISPDlg::OnTimer(int /*timerId*/) {
                 m_bDeviceFound = 1;
             } else {
                 m_bDeviceFound = 0;
-                m_UpdateButton.EnableWindow(false);
+                EnableUpdateButton(false);
             }
         }
         devicePresent = m_bDeviceFound != 0;
@@ -32,11 +32,12 @@ void CQuillPCISPDlg::OnTimer(int /*timerId*/) {
     if (devicePresent) {
         g_RediscoverTicks = 0;
         if (g_FirmwareFileOk == 0) {
-            m_UpdateButton.EnableWindow(false);
+            EnableUpdateButton(false);
         } else {
             if (m_wDeviceVID == VID_APPLICATION) {
                 if (m_bApplicationCode == 1) {
                     g_ResumeAfterReconnect = 0;
+                    m_bCheckUnopened = false;
                     if (g_EF64_Verdict == EF64_NOT_JUDGED) {
                         Check_Application_Version_Combine();
                         if (g_EF64_Verdict > EF64_ANTIQUE) Check_OTA_Version_at_Application();
@@ -45,13 +46,14 @@ void CQuillPCISPDlg::OnTimer(int /*timerId*/) {
                     Check_OTA_Version_at_OTA();
                 }
             }
-            // A check that rejected the image has disabled the button itself.
-            if (g_FirmwareFileOk != 0) m_UpdateButton.EnableWindow(true);
+            // A check that rejected the image has disabled the button itself; one that could
+            // not open the device has judged nothing to press on.
+            if (g_FirmwareFileOk != 0) EnableUpdateButton(!m_bCheckUnopened);
         }
 
         // The automatic start of a second update stage.
         if (m_AutoStartTicks != 0) {
-            m_UpdateButton.EnableWindow(false);
+            EnableUpdateButton(false);
             --m_AutoStartTicks;
             if (m_AutoStartTicks == 0) Host()->postCommand(IDC_UPDATE_FW);
         }
@@ -65,11 +67,14 @@ void CQuillPCISPDlg::OnTimer(int /*timerId*/) {
         if (m_bDeviceFound == 0) Check_Mask_Code();
     }
 
-    // A device back in its OTA Code after a first stage: arm the automatic start.
+    // A device back in its OTA Code after a first stage: arm the automatic start. The first
+    // stage's watchdog has done its work: the device is back. It starts again for the start
+    // of the second stage, so a device that came back just before it ran out is not failed.
     if (g_ResumeAfterReconnect == 1 && m_bDeviceFound == 1 && m_bApplicationCode == 0) {
         m_AutoStartTicks = 2;
-        m_UpdateButton.EnableWindow(false);
+        EnableUpdateButton(false);
         g_ResumeAfterReconnect = 0;
+        if (g_UpdateWatchdogTicks != 0) g_UpdateWatchdogTicks = 1;
     }
 
     if (g_BannerHoldTicks != 0) {
@@ -86,10 +91,12 @@ void CQuillPCISPDlg::OnTimer(int /*timerId*/) {
             LogAppend("Updat FW.... FAIL !!");
             SetBanner(IDB_FAIL);
             m_StatusBanner.Invalidate(true);
-            m_Progress.SetPos(0);
+            SetProgressPos(0);
             m_Progress.Invalidate(true);
             g_BannerHoldTicks = 5;
-            Host()->messageBox(
+            EndStage(events::StageEnd::TimedOut);
+            ShowMessage(
+                events::Message::Reconnect,
                 "Please disconnect and reconnect the device to your PC, \r\ntry the update again.");
         }
     } else {

@@ -31,8 +31,9 @@ void Pass(CQuillPCISPDlg& dlg, platform::DeviceHandle& device) {
     dlg.g_UpdateWatchdogTicks = 0;
     dlg.LogAppend("Updat FW.... Update complete !!");
     dlg.SetBanner(IDB_UPDATE_COMPLETE);
+    dlg.EndStage(events::StageEnd::Complete);
     dlg.m_StatusBanner.Invalidate(true);
-    dlg.m_Progress.SetPos(0);
+    dlg.SetProgressPos(0);
     dlg.m_Progress.Invalidate(true);
     dlg.g_BannerHoldTicks = 5;
 }
@@ -48,10 +49,11 @@ void Fail(CQuillPCISPDlg& dlg, platform::DeviceHandle& device, const std::string
     dlg.LogAppend("");
     dlg.SetBanner(IDB_FAIL);
     dlg.m_StatusBanner.Invalidate(true);
-    dlg.m_Progress.SetPos(0);
+    dlg.SetProgressPos(0);
     dlg.m_Progress.Invalidate(true);
     dlg.g_BannerHoldTicks = 5;
-    dlg.Host()->messageBox(kReconnectMessage);
+    dlg.EndStage(events::StageEnd::Failed);
+    dlg.ShowMessage(events::Message::Reconnect, kReconnectMessage);
 }
 
 void Refuse(CQuillPCISPDlg& dlg, platform::DeviceHandle& device) {
@@ -60,21 +62,23 @@ void Refuse(CQuillPCISPDlg& dlg, platform::DeviceHandle& device) {
     dlg.m_StatusBanner.Invalidate(true);
     dlg.Host()->redrawNow();
     dlg.g_BannerHoldTicks = 20;
-    dlg.Host()->messageBox(kNotSupportedMessage);
+    dlg.EndStage(events::StageEnd::Refused);
+    dlg.ShowMessage(events::Message::NotSupported, kNotSupportedMessage);
 }
 
 void AlreadyUpdated(CQuillPCISPDlg& dlg, platform::DeviceHandle& device, const char* line) {
     dlg.LogAppend(line);
     dlg.g_ResumeAfterReconnect = 0;
     // The device stays open while the box is shown.
-    dlg.Host()->messageBox(kAlreadyUpdatedMessage);
+    dlg.EndStage(events::StageEnd::AlreadyUpdated);
+    dlg.ShowMessage(events::Message::AlreadyUpdated, kAlreadyUpdatedMessage);
     device.close();
 }
 
 }  // namespace
 
 void CQuillPCISPDlg::OnUpdateFirmware() {
-    m_LogEdit.SetWindowText("");
+    ClearLog();
     LogAppend("Button2...");
 
     platform::DeviceHandle device;
@@ -113,9 +117,10 @@ void CQuillPCISPDlg::OnUpdateFirmware() {
                     LogAppend("EF64_Antique  -  ISP_CMD_EXECUTE");
                     g_ResumeAfterReconnect = 1;
                     StartStage(*this);
-                    SendISPExecute(*this, device);
+                    SendISPExecute(Channel(device));
                     m_bDeviceFound = 0;
                     device.close();
+                    EndStage(events::StageEnd::Restarting);
                     return;
                 case EF64_CURRENT:
                     return AlreadyUpdated(*this, device, "EF64_current");
@@ -138,6 +143,7 @@ void CQuillPCISPDlg::OnUpdateFirmware() {
                     LogAppend("Test...........3");
                     m_bDeviceFound = 0;
                     device.close();
+                    EndStage(events::StageEnd::Restarting);
                     return;
             }
         }

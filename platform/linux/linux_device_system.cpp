@@ -33,8 +33,16 @@ int statWithSystemCall(int fd, struct stat* status) {
     return ::fstat(fd, status);
 }
 
-void writeToStandardError(const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
+void writeToStandardError(const DeviceFailure& failure) {
+    std::fprintf(stderr, "%s\n", failure.text.c_str());
+}
+
+DeviceFailure OpenFailure(const std::string& path, FailureKind kind, std::string text) {
+    DeviceFailure failure;
+    failure.node = path;
+    failure.kind = kind;
+    failure.text = std::move(text);
+    return failure;
 }
 
 }  // namespace
@@ -49,7 +57,9 @@ LinuxDeviceSystem::LinuxDeviceSystem(LinuxDeviceSystemOptions options)
                              : EventSource::Kernel;
     if (!options_.monitorEvents) return;
     monitor_ = HotplugMonitor::create(udev_.get(), source);
-    if (!monitor_) options_.diagnostics("quill-pcisp: cannot listen for device arrivals");
+    if (!monitor_)
+        options_.diagnostics(
+            OpenFailure({}, FailureKind::Other, "quill-pcisp: cannot listen for device arrivals"));
 }
 
 LinuxDeviceSystem::~LinuxDeviceSystem() = default;
@@ -71,13 +81,15 @@ DeviceHandle LinuxDeviceSystem::open(const std::string& path) {
     UniqueFd fd(options_.openNode(path.c_str(), kOpenFlags));
     if (!fd.valid()) {
         int error = errno;
-        options_.diagnostics(describeOpenFailure(path, error));
+        options_.diagnostics(
+            OpenFailure(path, openFailureKind(error), describeOpenFailure(path, error)));
         return {};
     }
     struct stat node {};
     if (options_.statNode(fd.get(), &node) != 0) {
         int error = errno;
-        options_.diagnostics(describeOpenFailure(path, error));
+        options_.diagnostics(
+            OpenFailure(path, openFailureKind(error), describeOpenFailure(path, error)));
         return {};
     }
     auto listed = listed_.find(path);
@@ -85,12 +97,17 @@ DeviceHandle LinuxDeviceSystem::open(const std::string& path) {
         checkNode(udev_.get(), node.st_mode, node.st_rdev,
                   listed == listed_.end() ? std::nullopt : std::optional(listed->second));
     if (check != NodeCheck::Same) {
-        options_.diagnostics(describeRefusedNode(path, check));
+        options_.diagnostics(
+            OpenFailure(path, refusedNodeKind(check), describeRefusedNode(path, check)));
         return {};
     }
     int status = ::fcntl(fd.get(), F_GETFL);
     if (status >= 0) ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK);
     return DeviceHandle(std::make_unique<SgConnection>(std::move(fd), path, options_.diagnostics));
+}
+
+void LinuxDeviceSystem::setFailureListener(FailureListener listener) {
+    options_.diagnostics = listener ? std::move(listener) : writeToStandardError;
 }
 
 int LinuxDeviceSystem::eventFd() const {

@@ -21,9 +21,9 @@ struct LinuxDeviceSystemOptions {
     // Tells what an open descriptor refers to: returns 0, or -1 with errno set. Defaults to
     // fstat(2).
     std::function<int(int fd, struct stat* status)> statNode;
-    // Receives one line, without a newline, for each failed open and each request that fails
-    // in the transport. Defaults to standard error.
-    std::function<void(const std::string& line)> diagnostics;
+    // Receives each failed open and each request that fails in the transport, with one line
+    // for a person (without a newline). Defaults to writing that line to standard error.
+    std::function<void(const DeviceFailure& failure)> diagnostics;
     // Present while a udev daemon runs; events then come from it, otherwise from the kernel.
     std::string udevControlPath = "/run/udev/control";
     // False: no event monitor at all, as on a system where it cannot be set up.
@@ -45,6 +45,7 @@ class LinuxDeviceSystem final : public DeviceSystem {
     std::unique_ptr<DiskInterfaceSet> presentDiskInterfaces() override;
     DeviceHandle open(const std::string& path) override;
     void setListener(Listener listener) override { listener_ = std::move(listener); }
+    void setFailureListener(FailureListener listener) override;
     // -1 when no monitor could be set up: then arrivals and removals go unheard and the
     // tool relies on its periodic rediscovery.
     int eventFd() const override;

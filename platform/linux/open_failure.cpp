@@ -28,6 +28,36 @@ std::string describeOpenFailure(const std::string& path, int error) {
     return "quill-pcisp: " + path + ": " + reason;
 }
 
+FailureKind openFailureKind(int error) {
+    switch (error) {
+        case EBUSY:
+            return FailureKind::Busy;
+        case EACCES:
+        case EPERM:
+            return FailureKind::Permission;
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            return FailureKind::Gone;
+        default:
+            return FailureKind::Other;
+    }
+}
+
+FailureKind refusedNodeKind(NodeCheck check) {
+    switch (check) {
+        case NodeCheck::OtherDevice:
+            return FailureKind::TakenOver;
+        case NodeCheck::Gone:
+            return FailureKind::Gone;
+        case NodeCheck::Same:
+        case NodeCheck::NotListed:
+        case NodeCheck::NotADevice:
+            break;
+    }
+    return FailureKind::Other;
+}
+
 std::string describeRefusedNode(const std::string& path, NodeCheck check) {
     std::string reason;
     switch (check) {

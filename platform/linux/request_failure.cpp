@@ -106,6 +106,38 @@ std::string describeTransportStatus(const std::string& path, unsigned hostStatus
     return line(path, "request failed: " + reason + hex("driver status", driverStatus));
 }
 
+FailureKind failedCallKind(int error) {
+    switch (error) {
+        case ENODEV:
+        case ENXIO:
+        case ENOENT:
+            return FailureKind::Gone;
+        case EINTR:
+            return FailureKind::Interrupted;
+        case EACCES:
+        case EPERM:
+            return FailureKind::Permission;
+        default:
+            return FailureKind::Transport;
+    }
+}
+
+FailureKind transportStatusKind(unsigned hostStatus, unsigned driverStatus) {
+    switch (hostStatus) {
+        case 0:
+            break;
+        case kDidNoConnect:
+        case kDidBadTarget:
+            return FailureKind::Gone;
+        case kDidTimeOut:
+            return FailureKind::TimeOut;
+        default:
+            return FailureKind::Transport;
+    }
+    unsigned driver = driverStatus & kDriverStatusMask & ~kDriverSense;
+    return driver == kDriverTimeout ? FailureKind::TimeOut : FailureKind::Transport;
+}
+
 std::string describeStopped(const std::string& path, int signal) {
     return line(path, "interrupted (" + signalName(signal) + "): request not sent");
 }

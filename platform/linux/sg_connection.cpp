@@ -27,8 +27,16 @@ unsigned timeoutMs(std::uint32_t seconds) {
 
 }  // namespace
 
-bool SgConnection::fail(const std::string& line) {
-    if (diagnostics_) diagnostics_(line);
+bool SgConnection::fail(const PassThroughRequest& request, FailureKind kind, std::string line) {
+    if (!diagnostics_) return false;
+    DeviceFailure failure;
+    failure.node = path_;
+    failure.kind = kind;
+    failure.text = std::move(line);
+    failure.cdb = request.cdb;
+    failure.cdbLength = request.cdbLength;
+    failure.dataLength = request.dataTransferLength;
+    diagnostics_(failure);
     return false;
 }
 
@@ -54,8 +62,10 @@ bool SgConnection::passThrough(PassThroughRequest& request) {
     header.sbp = request.sense.data();
     header.timeout = timeoutMs(request.timeOutValue);
 
-    if (int signal = stopSignalReceived()) return fail(describeStopped(path_, signal));
-    if (interrupted_) return fail(describeAfterInterruptedRequest(path_));
+    if (int signal = stopSignalReceived())
+        return fail(request, FailureKind::Interrupted, describeStopped(path_, signal));
+    if (interrupted_)
+        return fail(request, FailureKind::Interrupted, describeAfterInterruptedRequest(path_));
     int result;
     int error;
     {
@@ -66,10 +76,11 @@ bool SgConnection::passThrough(PassThroughRequest& request) {
     if (result < 0) {
         // An interrupted SG_IO leaves its request with the kernel, which may still send it.
         if (error == EINTR) interrupted_ = true;
-        return fail(describeFailedCall(path_, error));
+        return fail(request, failedCallKind(error), describeFailedCall(path_, error));
     }
     if (!readCompletedRequest(header, request))
-        return fail(describeTransportStatus(path_, header.host_status, header.driver_status));
+        return fail(request, transportStatusKind(header.host_status, header.driver_status),
+                    describeTransportStatus(path_, header.host_status, header.driver_status));
     return true;
 }
 

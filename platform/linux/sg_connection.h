@@ -18,7 +18,7 @@ namespace platform::linux_backend {
 // this connection either.
 class SgConnection final : public DeviceConnection {
   public:
-    using Diagnostics = std::function<void(const std::string& line)>;
+    using Diagnostics = std::function<void(const DeviceFailure& failure)>;
 
     // `diagnostics` receives one line for each request that fails in the transport, saying
     // why.
@@ -31,7 +31,7 @@ class SgConnection final : public DeviceConnection {
     bool passThrough(PassThroughRequest& request) override;
 
   private:
-    bool fail(const std::string& line);
+    bool fail(const PassThroughRequest& request, FailureKind kind, std::string line);
 
     UniqueFd fd_;
     std::string path_;

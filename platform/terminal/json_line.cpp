@@ -63,7 +63,27 @@ std::string TextOf(const nlohmann::ordered_json& event, const std::string& key) 
 }
 
 std::string JsonLine(const nlohmann::ordered_json& event) {
-    return event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string line = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    // The dump escapes C0 controls only. DEL and the C1 controls can stand only inside
+    // strings, where their escapes mean the same characters.
+    std::string escaped;
+    escaped.reserve(line.size());
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        auto byte = static_cast<unsigned char>(line[i]);
+        auto next = i + 1 < line.size() ? static_cast<unsigned char>(line[i + 1]) : 0;
+        if (byte == 0x7F) {
+            escaped += "\\u007f";
+        } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            static constexpr char kDigits[] = "0123456789abcdef";
+            escaped += "\\u00";
+            escaped += kDigits[next >> 4];
+            escaped += kDigits[next & 0x0F];
+            ++i;
+        } else {
+            escaped += line[i];
+        }
+    }
+    return escaped;
 }
 
 }  // namespace platform::terminal

@@ -8,7 +8,7 @@
 namespace platform::terminal {
 
 // Version of the JSON event lines; raised only when a field changes meaning or goes away.
-inline constexpr int kJsonEventVersion = 1;
+inline constexpr int kJsonEventVersion = 2;
 
 // An event object that starts with its version and its name.
 nlohmann::ordered_json JsonEvent(std::string_view name);
@@ -22,7 +22,8 @@ void SetText(nlohmann::ordered_json& event, const std::string& key, const std::s
 // Empty when the field is missing or not text.
 std::string TextOf(const nlohmann::ordered_json& event, const std::string& key);
 
-// The event on one line, without the line feed.
+// The event on one line, without the line feed. Every control character in a text, DEL and
+// U+0080 to U+009F included, is written as a \u escape.
 std::string JsonLine(const nlohmann::ordered_json& event);
 
 }  // namespace platform::terminal

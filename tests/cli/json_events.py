@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: Apache-2.0
 """--json: every line of whole simulated runs parses as JSON and stands for the same line,
-event and exit status as the text form of the same command."""
+event and exit status as the text form of the same command; the objects only JSON has (device,
+firmware, error) carry what the run found; one whole run equals its golden file."""
+import os
 import json
 import signal
 import subprocess
 import sys
 
 TOOL = sys.argv[1]
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
 failures = []
 
 
@@ -32,6 +35,10 @@ def as_text(event):
     kind = event["event"]
     if kind == "log":
         return "out", text(event, "text")
+    if kind in ("device", "firmware"):
+        return None, None  # data the text form shows only as log lines
+    if kind == "error":
+        return "err", text(event, "text")
     if kind == "banner":
         return "out", "== banner: " + text(event, "text")
     if kind == "progress":
@@ -57,7 +64,9 @@ def compare(args, expected_status, expected_outcome):
     status, out, err = run(args)
     jstatus, jout, jerr = run(args + ["--json"])
     check(name, status == expected_status == jstatus, "status %d / %d" % (status, jstatus))
-    check(name, jerr == b"", "stderr with --json: %r" % jerr[:200])
+    # With --json the trace is JSON on stdout; the reasons of failures stay on stderr.
+    check(name, lines(jerr) == [l for l in lines(err) if not l.startswith("cdb: ")],
+          "stderr with --json: %r" % jerr[:200])
     events = []
     for number, line in enumerate(lines(jout, "utf-8"), 1):  # the JSON lines are UTF-8 throughout
         try:
@@ -65,11 +74,15 @@ def compare(args, expected_status, expected_outcome):
         except ValueError as e:
             check(name, False, "line %d is not JSON (%s): %r" % (number, e, line))
             return
-    check(name, all(e.get("v") == 1 for e in events), "an event without v=1")
-    check(name, bool(events) and events[-1] == {"v": 1, "event": "outcome", "status": jstatus,
+    check(name, all(e.get("v") == 2 for e in events), "an event without v=2")
+    check(name, all("\r" not in e.get("text", "") and "\n" not in e.get("text", "")
+                    for e in events if e["event"] == "log"), "a log text with CR or LF")
+    check(name, bool(events) and events[-1] == {"v": 2, "event": "outcome", "status": jstatus,
                                                 "outcome": expected_outcome},
           "last event %r" % (events[-1:],))
     shown = [as_text(e) for e in events[:-1]]
+    # The dialog's blank line (CR CR LF) is one line end: "" in JSON, "\r" in the text form.
+    out = out.replace(b"\n\r\n", b"\n\n")
     got_out = [t for s, t in shown if s == "out"]
     got_err = [t for s, t in shown if s == "err"]
     for label, got, want in (("stdout", got_out, lines(out)), ("stderr", got_err, lines(err))):
@@ -84,6 +97,17 @@ fast = ["--headless", "--tick-ms", "5", "--update", "--simulate"]
 events = compare(fast + ["application-old", "--trace"], 0, "complete")
 check("trace", events is not None and sum(e["event"] == "trace" for e in events) > 10,
       "the requests are events with --json")
+devices = [e for e in events or [] if e["event"] == "device"]
+check("device", devices and devices[0]["serial"] == "QP2612000001" and devices[0]["code"] == "application"
+      and devices[-1]["code"] == "ota", repr(devices))
+firmware = [(e["memory"], e["version"], e["verdict"], e["image_version"]) for e in events or []
+            if e["event"] == "firmware"]
+check("firmware", firmware[:2] == [("EF64", "100.1.0.0", "old", "100.2.0.0"),
+                                   ("EF32_0", firmware[1][1] if len(firmware) > 1 else None, "old",
+                                    firmware[1][3] if len(firmware) > 1 else None)], repr(firmware))
+events = compare(fast + ["application-old", "--fault", "READ_FW_INFO:transport:2"], 0, "complete")
+errors = [(e["command"], e["kind"]) for e in events or [] if e["event"] == "error"]
+check("error", errors == [("READ_FW_INFO", "transport")] * 2, repr(errors))
 compare(fast + ["application-current"], 2, "already-updated")
 compare(fast + ["application-nomatch"], 4, "not-supported")
 compare(fast + ["mask0210", "--fault", "CHECKSUM_EF64_MAIN:check-condition"], 1, "failed")
@@ -95,22 +119,32 @@ tool = subprocess.Popen([TOOL, "--headless", "--json", "--tick-ms", "5", "--simu
 seen = []
 for line in tool.stdout:
     seen.append(json.loads(line))
-    if seen[-1] == {"v": 1, "event": "banner", "text": "Ready"}:
+    if seen[-1] == {"v": 2, "event": "banner", "text": "Ready"}:
         tool.send_signal(signal.SIGINT)
         break
 seen += [json.loads(line) for line in tool.stdout]
 status = tool.wait(timeout=60)
-check("interrupted", status == 130 and seen[-1] == {"v": 1, "event": "outcome", "status": 130,
+check("interrupted", status == 130 and seen[-1] == {"v": 2, "event": "outcome", "status": 130,
                                                     "outcome": "interrupted"}, "%d %r" % (status, seen[-1:]))
 
 # --list: the simulated product as a JSON object, then the outcome.
 status, out, err = run(["--list", "--json", "--simulate", "ota"])
 listed = [json.loads(line) for line in lines(out, "utf-8")]
 check("--list --json", status == 0 and listed == [
-    {"v": 1, "event": "product", "location": "OTA Code", "vid": "6E39", "pid": "7C15",
+    {"v": 2, "event": "product", "location": "OTA Code", "vid": "6E39", "pid": "7C15",
      "serial": listed[0].get("serial") if listed else None, "node": listed[0].get("node") if listed else None},
-    {"v": 1, "event": "outcome", "status": 0, "outcome": "listed"}], "%d %r" % (status, listed))
+    {"v": 2, "event": "outcome", "status": 0, "outcome": "listed"}], "%d %r" % (status, listed))
 check("--list --json serial", listed and listed[0]["serial"].startswith("00000000EF32"), repr(listed))
+
+# One whole run, object by object, as the golden file holds it (regenerate it with
+# `quill-pcisp --headless --json --tick-ms 5 --update --simulate application-old`
+# after a change that is meant to alter it).
+status, out, err = run(fast + ["application-old", "--json"])
+with open(os.path.join(GOLDEN, "application-old.jsonl"), "rb") as golden:
+    expected = golden.read()
+check("golden", status == 0 and out == expected,
+      "differs at line %d" % next((i + 1 for i, (a, b) in enumerate(zip(lines(out), lines(expected))) if a != b),
+                                  min(len(lines(out)), len(lines(expected)))))
 
 for failure in failures:
     print("FAIL", failure)

@@ -140,7 +140,12 @@ TEST(HeadlessUpdate, APressCountsOnlyWhenTheDialogGotTheClick) {
     };
     const Case cases[] = {
         // The product leaves while it is checked and stays away: the click is dropped.
-        {"gone during the check", "ota", {"READ_FW_INFO:unplug:1"}, 0, 3, nullptr},
+        {"gone during the check",
+         "ota",
+         {"READ_FW_INFO:unplug:1"},
+         0,
+         3,
+         "quill-pcisp: sim:/dev/sg240: request failed: transport error\n"},
         {"one dropped click", "ota", {}, 1, 0, nullptr},
         {"two-stage update, dropped click", "application-old", {}, 1, 0, nullptr},
         {"every click dropped",

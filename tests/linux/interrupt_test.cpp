@@ -141,8 +141,12 @@ TEST_P(InterruptedTerminalUpdate, EndsBetweenRequestsWithTheDeviceClosed) {
     EXPECT_EQ(erases, 1);
     EXPECT_EQ(afterErase, 0);
     EXPECT_NE(out.str().find("Updat FW.... FAIL !!"), std::string::npos) << out.str();
-    ASSERT_FALSE(harness.diagnostics.empty());
-    for (const std::string& line : harness.diagnostics) EXPECT_EQ(line, interruptedLine(signal));
+    // The reasons go where the run's events go: its stderr.
+    std::istringstream reasons(err.str());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(reasons, line);) lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) EXPECT_EQ(line, interruptedLine(signal));
     ASSERT_FALSE(fds.empty());
     for (int fd : fds) EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "descriptor " << fd << " open";
 }

@@ -168,9 +168,9 @@ TEST(LineThroughSg, TwoProductsBehindAHubUpdateEachOnItsPort) {
     std::mutex diagnosticsMutex;
     std::vector<std::string> diagnostics;
     platform::linux_backend::LinuxDeviceSystemOptions deviceOptions;
-    deviceOptions.diagnostics = [&](const std::string& line) {
+    deviceOptions.diagnostics = [&](const platform::DeviceFailure& failure) {
         std::lock_guard lock(diagnosticsMutex);
-        diagnostics.push_back(line);
+        diagnostics.push_back(failure.text);
     };
     // The harness opens mocked nodes as they can be opened; the line itself uses its device
     // system only, opening through the hub's lock.

@@ -14,8 +14,9 @@ namespace linux_testing {
 platform::linux_backend::LinuxDeviceSystemOptions LinuxDialog::withRecorders(
     platform::linux_backend::LinuxDeviceSystemOptions options, LinuxDialog& self) {
     if (!options.diagnostics)
-        options.diagnostics = [&self](const std::string& line) {
-            self.diagnostics.push_back(line);
+        options.diagnostics = [&self](const platform::DeviceFailure& failure) {
+            self.diagnostics.push_back(failure.text);
+            self.failureKinds.push_back(failure.kind);
         };
     auto open = options.openNode;
     if (!open) open = [](const char* path, int flags) { return ::open(path, flags); };
@@ -47,7 +48,7 @@ LinuxDialog::LinuxDialog(platform::linux_backend::LinuxDeviceSystemOptions optio
 LinuxDialog::~LinuxDialog() = default;
 
 CQuillPCISPDlg& LinuxDialog::start() {
-    dlg_ = std::make_unique<CQuillPCISPDlg>(platform);
+    dlg_ = std::make_unique<CQuillPCISPDlg>(platform, &events);
     windows.open(*dlg_);
     return *dlg_;
 }

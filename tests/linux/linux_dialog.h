@@ -31,12 +31,14 @@ class LinuxDialog {
     void deliverDeviceEvents();
 
     std::vector<std::string> diagnostics;
+    std::vector<platform::FailureKind> failureKinds;
     std::vector<std::string> opened;
     platform::headless::HeadlessWindowSystem windows;
     platform::linux_backend::LinuxDeviceSystem devices;
     res::EmbeddedResources embedded;
     testing_support::TestResources resources{embedded};
     platform::Platform platform{windows, devices, resources};
+    events::EventFanOut events;  // subscribe before start()
 
   private:
     static platform::linux_backend::LinuxDeviceSystemOptions withRecorders(

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <umockdev.h>
 
+#include <algorithm>
 #include <string>
 
 namespace linux_testing {
@@ -80,7 +81,12 @@ MockDisk MockTestbed::addUsbDisk(const UsbDiskLayout& layout, const std::string&
     std::string record =
         "P: " + usb + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=" + layout.idVendor +
         "\nA: idProduct=" + layout.idProduct + "\n";
-    if (!layout.serial.empty()) record += "A: serial=" + layout.serial + "\n";
+    // A record line holds printable UTF-8 only: any other serial is written into the attribute
+    // once the device is there.
+    bool lineEnds = std::any_of(layout.serial.begin(), layout.serial.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F;
+    });
+    if (!layout.serial.empty()) record += "A: serial=" + (lineEnds ? "-" : layout.serial) + "\n";
     record += "\nP: " + interface + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\n";
     if (!layout.driver.empty()) {
         // From the interface up to /sys: one level per element of its device path.
@@ -92,7 +98,11 @@ MockDisk MockTestbed::addUsbDisk(const UsbDiskLayout& layout, const std::string&
     record += "\n";
     std::vector<std::string> devpaths{usb, interface};
     scsiChain(interface, layout.number, layout.scsiType, devpaths, record);
-    return addRecord(std::move(devpaths), record, layout.number);
+    MockDisk disk = addRecord(std::move(devpaths), record, layout.number);
+    if (lineEnds)
+        umockdev_testbed_set_attribute(testbed_, disk.syspaths.front().c_str(), "serial",
+                                       layout.serial.c_str());
+    return disk;
 }
 
 MockDisk MockTestbed::addLun(const MockDisk& disk, int lun, const std::string& scsiType,

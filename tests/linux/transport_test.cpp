@@ -168,8 +168,9 @@ TEST_P(SgOutcome, ReachesTheTool) {
     std::uint8_t cdb[16] = {0xFF, 0x62, 0x23};
     std::uint8_t reply[64] = {};
 
-    EXPECT_EQ(SendSCSICommand(dlg, handle, cdb, 16, reply, sizeof reply, SCSI_IOCTL_DATA_IN),
-              c.succeeds);
+    EXPECT_EQ(
+        SendSCSICommand(dlg.Channel(handle), cdb, 16, reply, sizeof reply, SCSI_IOCTL_DATA_IN),
+        c.succeeds);
     auto lines = harness.logLines();
     EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(before), lines.end()),
               c.lines);

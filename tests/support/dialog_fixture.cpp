@@ -14,7 +14,7 @@ DialogFixture::DialogFixture() {
 DialogFixture::~DialogFixture() = default;
 
 CQuillPCISPDlg& DialogFixture::start() {
-    dlg_ = std::make_unique<CQuillPCISPDlg>(platform);
+    dlg_ = std::make_unique<CQuillPCISPDlg>(platform, &events);
     windows.open(*dlg_);
     return *dlg_;
 }

@@ -34,6 +34,8 @@ class DialogFixture {
     sim::SimulatedDeviceSystem devices;
     TestResources resources;
     platform::Platform platform{windows, devices, resources};
+    // The dialog's events; subscribe before start().
+    events::EventFanOut events;
 
   private:
     std::unique_ptr<CQuillPCISPDlg> dlg_;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "firmware/load_firmware_images.h"
+#include "app/load_firmware_images.h"
 
 #include <array>
 #include <string>
@@ -46,13 +46,13 @@ void LoadFirmwareImages(CQuillPCISPDlg& dlg) {
     for (const ImageEntry& entry : kImages) {
         auto found = resources.find(entry.id);
         if (!found) {
-            dlg.Host()->messageBox(Message("findresource", entry));
+            dlg.ShowMessage(events::Message::Other, Message("findresource", entry));
             return;
         }
         auto loaded = resources.load(*found);
         // Data shorter than the image it stands for would be read past its end: not loaded.
         if (!loaded || loaded->size < entry.size) {
-            dlg.Host()->messageBox(Message("loadresource", entry));
+            dlg.ShowMessage(events::Message::Other, Message("loadresource", entry));
             continue;
         }
         if (entry.pointer != nullptr) dlg.*entry.pointer = loaded->data;

@@ -14,6 +14,22 @@ constexpr std::size_t kMaxCompatibleId = 520 / 2 - 2;
 constexpr std::size_t kMaxParentId = 160 - 1;         // the read's capacity, less the terminator
 constexpr std::size_t kMaxSerialInLine = 80 - 3 - 1;  // the line holds "SN:" and a terminator
 
+events::CodeLocation EventCodeLocation(CodeLocation location) {
+    switch (location) {
+        case CodeLocation::MaskCode:
+            return events::CodeLocation::MaskCode;
+        case CodeLocation::ProtectCode:
+            return events::CodeLocation::ProtectCode;
+        case CodeLocation::ApplicationCode:
+            return events::CodeLocation::ApplicationCode;
+        case CodeLocation::OtaCode:
+            return events::CodeLocation::OtaCode;
+        case CodeLocation::NotProduct:
+            break;
+    }
+    return events::CodeLocation::Other;
+}
+
 }  // namespace
 
 std::uint16_t CQuillPCISPDlg::USBFound() {
@@ -67,6 +83,14 @@ std::uint16_t CQuillPCISPDlg::USBFound() {
             continue;
         }
         m_szDevicePath = *path;
+        events::DeviceSeen seen;
+        seen.node = *path;
+        seen.port = interfaces->port(index).value_or("");
+        seen.vid = identity->vid;
+        seen.pid = identity->pid;
+        seen.serial = identity->serial;
+        seen.code = EventCodeLocation(location);
+        Events().deviceSeen(seen);
 
         platform::DeviceHandle device = OpenDevice();
         if (!device.valid()) {
