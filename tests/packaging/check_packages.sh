@@ -90,7 +90,7 @@ for binary in usr/bin/quill-pcisp usr/lib/quill-pcisp/quill-pcisp-window.so; do
   ! readelf -S "$root/$binary" | grep -q '\.debug_info' || fail "$binary is not stripped"
   readelf -d "$root/$binary" | grep -Eq 'FLAGS.*(BIND_NOW| NOW)' || fail "$binary: no BIND_NOW"
   readelf -l "$root/$binary" | grep -q GNU_RELRO || fail "$binary: no RELRO"
-  readelf -l "$root/$binary" | grep -q 'GNU_STACK.*RW ' || fail "$binary: executable stack"
+  readelf -lW "$root/$binary" | grep -q 'GNU_STACK.*RW ' || fail "$binary: executable stack"
   symbols=$(readelf --dyn-syms -W "$root/$binary")
   grep -q __stack_chk_fail <<<"$symbols" || fail "$binary: no stack protector"
   grep -Eq '__[a-z_]+_chk@' <<<"$symbols" || fail "$binary: no fortified functions"
