@@ -22,6 +22,7 @@ bool SendSCSICommand(const IspChannel& channel, const std::uint8_t* cdb, std::ui
         return false;
     }
     for (int attempt = 1; attempt <= 3; ++attempt) {
+        request.failure.reset();
         bool completed = channel.device.passThrough(request);
         bool complete = direction != SCSI_IOCTL_DATA_IN || transferLength == 0 ||
                         shortDataIn == ShortDataIn::Accepted ||
@@ -30,6 +31,9 @@ bool SendSCSICommand(const IspChannel& channel, const std::uint8_t* cdb, std::ui
         char line[48];
         std::snprintf(line, sizeof line, "SendSCSICommand FAIL : >0x%x<", request.scsiStatus);
         channel.log.LogAppend(line);
+        // A request that timed out may still be running in the device: sent again, a program
+        // or an erase would be carried out twice.
+        if (!completed && request.failure == platform::FailureKind::TimeOut) break;
     }
     return false;
 }

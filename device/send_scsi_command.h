@@ -14,9 +14,9 @@ inline constexpr std::uint8_t SCSI_IOCTL_DATA_IN = 1;
 enum class ShortDataIn { Fails, Accepted };
 
 // Sends one CDB on an open device with up to three immediate attempts, logging one failure
-// line per failed attempt. A request succeeds when it completed with GOOD status and, for a
-// data-in request, moved every byte asked for (or any number of them, when `shortDataIn`
-// accepts that).
+// line per failed attempt; a request that timed out is not attempted again. A request succeeds
+// when it completed with GOOD status and, for a data-in request, moved every byte asked for (or
+// any number of them, when `shortDataIn` accepts that).
 bool SendSCSICommand(const IspChannel& channel, const std::uint8_t* cdb, std::uint8_t cdbLength,
                      std::uint8_t* buffer, std::uint32_t transferLength, std::uint8_t direction,
                      ShortDataIn shortDataIn = ShortDataIn::Fails);

@@ -3,6 +3,7 @@
 
 #include "app/quill_pcisp_app.h"
 #include "frontend/simulation.h"
+#include "frontend/window_stop.h"
 #include "platform/qt/display_check.h"
 #include "platform/qt/qt_runtime.h"
 #include "platform/qt/qt_window_system.h"
@@ -14,7 +15,13 @@ int RunDesktop(int& argc, char** argv, const Options& options, platform::DeviceS
                sim::SimulatedDeviceSystem* bus, std::ostream& err) {
     if (auto status = platform::qt::checkDisplay(false, err)) return *status;
     platform::qt::QtRuntime runtime(argc, argv);
+    return RunDesktopWindow(options, devices, bus, err);
+}
+
+int RunDesktopWindow(const Options& options, platform::DeviceSystem& devices,
+                     sim::SimulatedDeviceSystem* bus, std::ostream& err) {
     platform::qt::QtWindowSystem windows({options.tickMs});
+    WindowStop stop(windows);
 
     std::shared_ptr<sim::Product> product;
     if (options.scenario && bus != nullptr) {
@@ -32,7 +39,10 @@ int RunDesktop(int& argc, char** argv, const Options& options, platform::DeviceS
     platform::Platform platform{windows, devices, resources};
     CQuillPCISPApp app(platform);
     app.InitInstance();
-    return SaveSimulation(options, product, err) ? 0 : 1;
+    // The simulated product is saved however the window ended: closed, or by a signal.
+    bool saved = SaveSimulation(options, product, err);
+    if (stop.signal() != 0) return 128 + stop.signal();
+    return saved ? 0 : 1;
 }
 
 }  // namespace frontend

@@ -19,4 +19,10 @@ namespace frontend {
 int RunDesktop(int& argc, char** argv, const Options& options, platform::DeviceSystem& devices,
                sim::SimulatedDeviceSystem* bus, std::ostream& err);
 
+// The run of RunDesktop in the Qt application that is already there. SIGINT and SIGTERM end
+// it as the close box does; the simulated product, if any, is saved however it ends. 0, 1 when
+// the product could not be saved, 128 and the signal's number after a signal.
+int RunDesktopWindow(const Options& options, platform::DeviceSystem& devices,
+                     sim::SimulatedDeviceSystem* bus, std::ostream& err);
+
 }  // namespace frontend

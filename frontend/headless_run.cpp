@@ -23,8 +23,11 @@ namespace frontend {
 
 namespace {
 
+// The exit status of a run a signal ended: 128 and the signal's number.
+constexpr int kFirstSignalStatus = 128;
+
 int InterruptStatus(int signal) {
-    return 128 + signal;
+    return kFirstSignalStatus + signal;
 }
 
 // The width of the terminal on standard error; 0 when it is not a terminal.
@@ -128,10 +131,10 @@ std::optional<int> RunDialog(const Options& options,
     // its product could not be saved.
     if (!SaveSimulation(options, product, err) && status && (*status == 0 || *status == 2))
         status = static_cast<int>(UpdateOutcome::Failed);
-    if (json) {
-        int shown = exitStatus ? exitStatus(status) : status.value_or(0);
-        json->outcome(shown, OutcomeEventName(shown, options.update));
-    }
+    int shown = exitStatus ? exitStatus(status) : status.value_or(0);
+    // A run the user's signal cut short says so once, before its outcome.
+    if (shown >= kFirstSignalStatus) fanOut.interrupted(shown - kFirstSignalStatus);
+    if (json) json->outcome(shown, OutcomeEventName(shown, options.update));
     return status;
 }
 

@@ -5,6 +5,7 @@
 
 #include "frontend/text_printer.h"
 #include "frontend/visible_text.h"
+#include "platform/stop_signals.h"
 #include "platform/terminal/json_line.h"
 
 namespace frontend {
@@ -117,7 +118,7 @@ void JsonPrinter::requestFailed(const events::RequestFailed& failure) {
 
 void JsonPrinter::interrupted(int signal) {
     auto event = named("interrupted");
-    event["signal"] = SignalName(signal);
+    event["signal"] = platform::stopSignalName(signal);
     print(event);
 }
 

@@ -15,6 +15,7 @@
 #include "frontend/window_loader.h"
 #include "platform/linux/linux_device_system.h"
 #include "platform/qt/display_check.h"
+#include "platform/stop_signals.h"
 #include "sim/simulated_device_system.h"
 
 int main(int argc, char** argv) {
@@ -30,6 +31,11 @@ int main(int argc, char** argv) {
         platform::linux_backend::LinuxDeviceSystem devices;
         return frontend::RunList(options, devices, nullptr, std::cout, std::cerr);
     }
+    // A run that can update the product goes on to its outcome when its terminal closes or the
+    // reader of its output goes away: a hang-up and a broken pipe are ignored, and what can no
+    // longer be printed is dropped. Only SIGINT and SIGTERM stop it, between two requests.
+    // Other runs end on them as any program does.
+    if (options.update || !options.headless) platform::ignoreHangUps();
     if (!options.headless) {
         if (options.update) {
             std::cerr << "quill-pcisp: --update runs on the terminal; add --headless\n";

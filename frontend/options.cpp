@@ -271,6 +271,10 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
         options.realisticTiming = timing == "realistic";
         if (options.all && !options.headless)
             throw CLI::ValidationError("--all", "runs on the terminal; add --headless");
+        if (options.simulateState &&
+            (options.simulateState->empty() || options.simulateState->back() == '/'))
+            throw CLI::ValidationError("--simulate-state",
+                                       "names no file: '" + *options.simulateState + "'");
         if (options.all && options.simulateState)
             throw CLI::ValidationError("--simulate-state", "holds one product; not with --all");
         if (options.all && options.list)

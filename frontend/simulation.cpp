@@ -61,12 +61,15 @@ std::optional<std::shared_ptr<sim::Product>> StartSimulation(const Options& opti
             err << "quill-pcisp: --simulate-state " << path << ": " << file.error << "\n";
             return std::nullopt;
         }
+        // The product is saved there however the run ends: a folder that cannot take the
+        // file is refused now, not after the update.
+        if (std::string problem = sim::checkStateFolder(path); !problem.empty()) {
+            err << "quill-pcisp: --simulate-state " << path << ": " << problem << "\n";
+            return std::nullopt;
+        }
         if (file.state) {
             product = sim::restoreProduct(*file.state, bus, scheduler, productOptions);
             loaded = true;
-        } else if (std::string problem = sim::checkStateFolder(path); !problem.empty()) {
-            err << "quill-pcisp: --simulate-state " << path << ": " << problem << "\n";
-            return std::nullopt;
         }
     }
     if (!loaded) {

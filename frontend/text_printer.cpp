@@ -1,22 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "frontend/text_printer.h"
 
-#include <csignal>
-
 #include "frontend/visible_text.h"
+#include "platform/stop_signals.h"
 
 namespace frontend {
-
-std::string SignalName(int signal) {
-    switch (signal) {
-        case SIGINT:
-            return "SIGINT";
-        case SIGTERM:
-            return "SIGTERM";
-        default:
-            return "signal " + std::to_string(signal);
-    }
-}
 
 void TextPrinter::logLine(std::string_view line) {
     // The blank line goes out as the dialog wrote it; any other line may hold device text.
@@ -52,7 +40,7 @@ void TextPrinter::messageBox(events::Message /*kind*/, std::string_view text) {
 }
 
 void TextPrinter::interrupted(int signal) {
-    out_ << "== interrupted: " << SignalName(signal) << '\n' << std::flush;
+    out_ << "== interrupted: " << platform::stopSignalName(signal) << '\n' << std::flush;
 }
 
 }  // namespace frontend

@@ -37,7 +37,4 @@ inline bool IsBlankLogLine(std::string_view line) {
     return line == "\r";
 }
 
-// "SIGINT", "SIGTERM" or "signal N".
-std::string SignalName(int signal);
-
 }  // namespace frontend

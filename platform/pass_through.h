@@ -3,6 +3,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+
+#include "platform/device_failure.h"
 
 namespace platform {
 
@@ -23,6 +26,9 @@ struct PassThroughRequest {
     std::uint8_t scsiStatus = 0;
     std::array<std::uint8_t, kSenseLength> sense{};
     std::uint32_t bytesTransferred = 0;
+    // Why a request that did not complete failed, when the backend can tell (a request that
+    // timed out may still be running in the device: it is not sent again).
+    std::optional<FailureKind> failure;
 };
 
 inline constexpr std::uint8_t kScsiStatusGood = 0x00;

@@ -140,7 +140,10 @@ bool Product::accepts(const IspCommand& command) const {
 }
 
 bool Product::passThrough(platform::PassThroughRequest& request) {
-    if (!onBus_) return false;
+    if (!onBus_) {
+        request.failure = platform::FailureKind::Gone;
+        return false;
+    }
     request.scsiStatus = platform::kScsiStatusGood;
     request.sense.fill(0);
     request.bytesTransferred = 0;
@@ -159,7 +162,11 @@ bool Product::passThrough(platform::PassThroughRequest& request) {
 
     const IspCommand* command = identifyCommand(cdb, dialect());
     std::optional<FaultKind> fault = command ? faults_.take(command->name) : std::nullopt;
-    if (fault == FaultKind::Transport || fault == FaultKind::Timeout) return false;
+    if (fault == FaultKind::Transport || fault == FaultKind::Timeout) {
+        request.failure = fault == FaultKind::Timeout ? platform::FailureKind::TimeOut
+                                                      : platform::FailureKind::Transport;
+        return false;
+    }
     if (fault == FaultKind::Corrupt && !received.empty()) received[received.size() / 2] ^= 0x10;
 
     Outcome outcome;
@@ -170,6 +177,7 @@ bool Product::passThrough(platform::PassThroughRequest& request) {
         if (accepts(*command) && command->direction == 0 && command->transferLength != 0)
             execute(*command, request, received, true);
         unplug();
+        request.failure = platform::FailureKind::Gone;
         return false;
     } else if (command == nullptr || !accepts(*command)) {
         outcome = Outcome::fail(kInvalidOpcode);

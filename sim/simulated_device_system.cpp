@@ -2,7 +2,10 @@
 #include "sim/simulated_device_system.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
+
+#include "platform/stop_signals.h"
 
 namespace sim {
 
@@ -32,7 +35,32 @@ class Snapshot final : public platform::DiskInterfaceSet {
     std::vector<DiskEntry> entries_;
 };
 
+void writeToStandardError(const platform::DeviceFailure& failure) {
+    std::fprintf(stderr, "%s\n", failure.text.c_str());
+}
+
+// Why a request the product did not complete failed, as the Linux backend words it.
+const char* RequestFailureReason(platform::FailureKind kind) {
+    switch (kind) {
+        case platform::FailureKind::Gone:
+            return "request failed: the device is gone — it was unplugged or has restarted";
+        case platform::FailureKind::TimeOut:
+            return "request failed: no answer within the time-out — the device stopped "
+                   "responding; unplug the device and plug it in again";
+        default:
+            return "request failed: transport error";
+    }
+}
+
 }  // namespace
+
+SimulatedDeviceSystem::SimulatedDeviceSystem(FailureListener failures)
+    : failures_(failures ? std::move(failures) : writeToStandardError) {}
+
+void SimulatedDeviceSystem::setFailureListener(FailureListener listener) {
+    std::lock_guard lock(mutex_);
+    failures_ = listener ? std::move(listener) : writeToStandardError;
+}
 
 // An open simulated disk; closing it releases the exclusive open.
 class SimulatedDeviceSystem::Connection final : public platform::DeviceConnection {
@@ -45,6 +73,17 @@ class SimulatedDeviceSystem::Connection final : public platform::DeviceConnectio
     }
 
     bool passThrough(platform::PassThroughRequest& request) override {
+        request.failure.reset();
+        platform::RequestGate gate;
+        if (int signal = gate.stopSignal()) {
+            request.failure = platform::FailureKind::Interrupted;
+            // Said once: the attempts after it are refused in silence.
+            if (!stopReported_)
+                system_.reportFailure(path_, platform::FailureKind::Interrupted,
+                                      platform::describeStoppedRequest(path_, signal), &request);
+            stopReported_ = true;
+            return false;
+        }
         std::shared_ptr<RequestTarget> target;
         {
             std::lock_guard lock(system_.mutex_);
@@ -56,16 +95,13 @@ class SimulatedDeviceSystem::Connection final : public platform::DeviceConnectio
             }
         }
         if (target == nullptr) {
-            system_.reportFailure(path_, platform::FailureKind::Gone,
-                                  "request failed: the device is gone — it was unplugged or has "
-                                  "restarted",
-                                  &request);
+            request.failure = platform::FailureKind::Gone;
+            system_.reportRequestFailure(path_, request);
             return false;
         }
         // The target may take its time, and may attach or detach itself.
         if (target->passThrough(request)) return true;
-        system_.reportFailure(path_, platform::FailureKind::Transport,
-                              "request failed: transport error", &request);
+        system_.reportRequestFailure(path_, request);
         return false;
     }
 
@@ -73,6 +109,7 @@ class SimulatedDeviceSystem::Connection final : public platform::DeviceConnectio
     SimulatedDeviceSystem& system_;
     std::string path_;
     std::uint64_t generation_;
+    bool stopReported_ = false;
 };
 
 void SimulatedDeviceSystem::attach(DiskEntry entry, bool announce) {
@@ -172,29 +209,34 @@ platform::DeviceHandle SimulatedDeviceSystem::open(const std::string& path) {
                 std::make_unique<Connection>(*this, path, slot->generation));
         }
     }
-    reportFailure(path, kind, reason);
+    reportFailure(path, kind, "quill-pcisp: " + path + ": " + reason, nullptr);
     return {};
 }
 
 void SimulatedDeviceSystem::reportFailure(const std::string& path, platform::FailureKind kind,
-                                          const std::string& reason,
+                                          std::string text,
                                           const platform::PassThroughRequest* request) {
     FailureListener listener;
     {
         std::lock_guard lock(mutex_);
         listener = failures_;
     }
-    if (!listener) return;
     platform::DeviceFailure failure;
     failure.node = path;
     failure.kind = kind;
-    failure.text = "quill-pcisp: " + path + ": " + reason;
+    failure.text = std::move(text);
     if (request != nullptr) {
         failure.cdb = request->cdb;
         failure.cdbLength = request->cdbLength;
         failure.dataLength = request->dataTransferLength;
     }
     listener(failure);
+}
+
+void SimulatedDeviceSystem::reportRequestFailure(const std::string& path,
+                                                 const platform::PassThroughRequest& request) {
+    platform::FailureKind kind = request.failure.value_or(platform::FailureKind::Transport);
+    reportFailure(path, kind, "quill-pcisp: " + path + ": " + RequestFailureReason(kind), &request);
 }
 
 }  // namespace sim

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,8 +41,15 @@ struct DiskEntry {
 // showed (another parent identifier). Paths no listing showed open as they are.
 // Safe to use from several threads: the listener is called on the thread that attached or
 // detached the disk, with no lock held, and requests reach their target outside the lock.
+//
+// A stop (platform::stopSignalReceived) is honoured as on real hardware: signals are held back,
+// then the stop is read, and a request after a stop is not sent; the first one refused on each
+// open disk says so. Failed opens and requests go to the failure listener, in the same words as
+// on real hardware (standard error unless one is given).
 class SimulatedDeviceSystem final : public platform::DeviceSystem {
   public:
+    explicit SimulatedDeviceSystem(FailureListener failures = {});
+
     // Attaches a disk at the end of the enumeration order; announces an arrival. A path names
     // one disk: attaching a second disk with the path of one still attached is a mistake in
     // the set-up and throws std::invalid_argument.
@@ -73,10 +81,7 @@ class SimulatedDeviceSystem final : public platform::DeviceSystem {
         listener_ = std::move(listener);
     }
     // Failed opens and requests, in the same words as on real devices.
-    void setFailureListener(FailureListener listener) override {
-        std::lock_guard lock(mutex_);
-        failures_ = std::move(listener);
-    }
+    void setFailureListener(FailureListener listener) override;
 
   private:
     class Connection;
@@ -87,10 +92,11 @@ class SimulatedDeviceSystem final : public platform::DeviceSystem {
 
     const Slot* findSlot(const std::string& path) const;
     void notify(platform::DeviceEvent event);
-    // Tells the failure listener, if any; called without the lock.
-    void reportFailure(const std::string& path, platform::FailureKind kind,
-                       const std::string& reason,
-                       const platform::PassThroughRequest* request = nullptr);
+    // Tells the failure listener; called without the lock. `text` is the whole line.
+    void reportFailure(const std::string& path, platform::FailureKind kind, std::string text,
+                       const platform::PassThroughRequest* request);
+    // A request the product did not complete, by the kind it gave.
+    void reportRequestFailure(const std::string& path, const platform::PassThroughRequest& request);
 
     mutable std::mutex mutex_;
     std::vector<Slot> slots_;

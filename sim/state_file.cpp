@@ -75,15 +75,25 @@ bool writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
 
 LoadedState loadStateFile(const std::string& path) {
     LoadedState loaded;
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) {
+    // Only a regular file is opened: opening a FIFO waits for a writer, and opening a device
+    // can act on it. Non-blocking all the same, should the path change in between.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
         if (errno == ENOENT)
             loaded.absent = true;
         else
             loaded.error = reason("cannot open it");
         return loaded;
     }
-    struct stat info {};
+    if (!S_ISREG(info.st_mode)) {
+        loaded.error = "not a regular file";
+        return loaded;
+    }
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.valid()) {
+        loaded.error = reason("cannot open it");
+        return loaded;
+    }
     if (::fstat(fd.get(), &info) != 0) {
         loaded.error = reason("cannot read it");
         return loaded;

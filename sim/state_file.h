@@ -15,7 +15,8 @@ struct LoadedState {
     std::string error;                  // why the file was refused (neither of the above)
 };
 
-// Reads and checks a state file; never changes it.
+// Reads and checks a state file; never changes it. A path that is not a regular file (a FIFO,
+// a device, a socket, a folder) is refused without being opened.
 LoadedState loadStateFile(const std::string& path);
 
 // Checks that a state file can be created next to where `path` will be: the folder exists

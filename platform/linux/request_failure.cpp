@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/linux/request_failure.h"
 
-#include <signal.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/stop_signals.h"
 
 namespace platform::linux_backend {
 
@@ -56,17 +56,6 @@ std::string hostReason(unsigned status) {
     }
 }
 
-std::string signalName(int signal) {
-    switch (signal) {
-        case SIGINT:
-            return "SIGINT";
-        case SIGTERM:
-            return "SIGTERM";
-        default:
-            return "signal " + std::to_string(signal);
-    }
-}
-
 }  // namespace
 
 std::string describeFailedCall(const std::string& path, int error) {
@@ -114,6 +103,8 @@ FailureKind failedCallKind(int error) {
             return FailureKind::Gone;
         case EINTR:
             return FailureKind::Interrupted;
+        case ETIMEDOUT:
+            return FailureKind::TimeOut;
         case EACCES:
         case EPERM:
             return FailureKind::Permission;
@@ -139,7 +130,7 @@ FailureKind transportStatusKind(unsigned hostStatus, unsigned driverStatus) {
 }
 
 std::string describeStopped(const std::string& path, int signal) {
-    return line(path, "interrupted (" + signalName(signal) + "): request not sent");
+    return describeStoppedRequest(path, signal);
 }
 
 std::string describeAfterInterruptedRequest(const std::string& path) {

@@ -41,6 +41,7 @@ bool SgConnection::fail(const PassThroughRequest& request, FailureKind kind, std
 }
 
 bool SgConnection::passThrough(PassThroughRequest& request) {
+    request.failure.reset();
     request.scsiStatus = 0;
     request.bytesTransferred = 0;
     request.sense.fill(0);
@@ -62,25 +63,35 @@ bool SgConnection::passThrough(PassThroughRequest& request) {
     header.sbp = request.sense.data();
     header.timeout = timeoutMs(request.timeOutValue);
 
-    if (int signal = stopSignalReceived())
-        return fail(request, FailureKind::Interrupted, describeStopped(path_, signal));
-    if (interrupted_)
-        return fail(request, FailureKind::Interrupted, describeAfterInterruptedRequest(path_));
     int result;
     int error;
     {
-        SignalsHeld held;
+        RequestGate gate;
+        if (int signal = gate.stopSignal()) {
+            request.failure = FailureKind::Interrupted;
+            // Said once: the attempts after it are refused in silence.
+            if (stopReported_) return false;
+            stopReported_ = true;
+            return fail(request, FailureKind::Interrupted, describeStopped(path_, signal));
+        }
+        if (interrupted_) {
+            request.failure = FailureKind::Interrupted;
+            return fail(request, FailureKind::Interrupted, describeAfterInterruptedRequest(path_));
+        }
         result = ::ioctl(fd_.get(), SG_IO, &header);
         error = errno;
     }
     if (result < 0) {
         // An interrupted SG_IO leaves its request with the kernel, which may still send it.
         if (error == EINTR) interrupted_ = true;
-        return fail(request, failedCallKind(error), describeFailedCall(path_, error));
+        request.failure = failedCallKind(error);
+        return fail(request, *request.failure, describeFailedCall(path_, error));
     }
-    if (!readCompletedRequest(header, request))
-        return fail(request, transportStatusKind(header.host_status, header.driver_status),
+    if (!readCompletedRequest(header, request)) {
+        request.failure = transportStatusKind(header.host_status, header.driver_status);
+        return fail(request, *request.failure,
                     describeTransportStatus(path_, header.host_status, header.driver_status));
+    }
     return true;
 }
 

@@ -12,10 +12,11 @@ namespace platform::linux_backend {
 // An open SCSI generic node carrying requests through the SG_IO ioctl. The node is closed
 // when the connection is destroyed.
 //
-// Each request is sent once. Signals are held back while the kernel has it, and acted on
-// after: once the user has asked the run to stop, nothing more is sent. A request interrupted
-// all the same may still reach the device, so it is not sent again, and nothing after it on
-// this connection either.
+// Each request is sent once. Signals are held back before the stop is read and while the
+// kernel has the request, and acted on after: once the user has asked the run to stop, nothing
+// more is sent, and the first request refused says so (once). A request interrupted all the
+// same may still reach the device, so it is not sent again, and nothing after it on this
+// connection either.
 class SgConnection final : public DeviceConnection {
   public:
     using Diagnostics = std::function<void(const DeviceFailure& failure)>;
@@ -37,6 +38,7 @@ class SgConnection final : public DeviceConnection {
     std::string path_;
     Diagnostics diagnostics_;
     bool interrupted_ = false;
+    bool stopReported_ = false;
 };
 
 }  // namespace platform::linux_backend

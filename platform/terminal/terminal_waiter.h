@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/headless/waiter.h"
+#include "platform/stop_signals.h"
 
 namespace platform {
 class DeviceSystem;
@@ -29,6 +30,7 @@ class TerminalWaiter final : public headless::Waiter {
     int quitSignal() const;
 
   private:
+    StopSignalHandlers handlers_;
     DeviceSystem& devices_;
     std::chrono::steady_clock::time_point start_;
 };

@@ -151,7 +151,11 @@ TEST(Cli, AProductThatLeavesWhileItIsCheckedEndsTheRun) {
     Outcome run = Quill(kFast + "--simulate ota --fault READ_FW_INFO:unplug:1");
     EXPECT_EQ(run.status, 3) << run.out;
     EXPECT_EQ(run.outLines().back(), "USB device not found!");
-    EXPECT_TRUE(run.err.empty()) << run.err;
+    // Each failed attempt says why, as on real hardware.
+    std::string gone =
+        "quill-pcisp: sim:/dev/sg240: request failed: the device is gone — it was unplugged or "
+        "has restarted\n";
+    EXPECT_EQ(run.err, gone + gone + gone);
 }
 
 TEST(Cli, TwoTransportFailuresAreRetriedAndTheUpdatePasses) {
@@ -202,6 +206,9 @@ TEST(Cli, BadCommandLinesExit64WithAReasonAndTheUsage) {
           "--headless --simulate ota --fault CHECKSUM_EF64_MAIN:melt",
           "--headless --simulate ota --fault CHECKSUM_EF64_MAIN:short:x", "--headless --trace",
           "--headless --simulate-state /tmp/x.state",
+          // A state file path must name a file.
+          "--headless --simulate ota --simulate-state ''",
+          "--headless --simulate ota --simulate-state /tmp/",
           "--headless --simulate ota --fault READ_FW_INFO@0:unplug",
           // Near misses of the help and version options are mistakes too, never a success.
           "-headless", "-help", "-hx", "-H", "-", "help", "--hel", "--help=1", "--help --bogus",

@@ -49,6 +49,8 @@ def as_text(event):
         return "out", "== message: " + text(event, "text").replace("\r", "\\r").replace("\n", "\\n")
     if kind == "log_cleared":
         return "out", "== log cleared"
+    if kind == "interrupted":
+        return "out", "== interrupted: " + event["signal"]
     if kind == "trace":
         return "err", "cdb: %s dir=%s len=%d" % (event["cdb"], event["dir"], event["len"])
     raise ValueError("unknown event %r" % kind)
@@ -113,7 +115,7 @@ compare(fast + ["application-nomatch"], 4, "not-supported")
 compare(fast + ["mask0210", "--fault", "CHECKSUM_EF64_MAIN:check-condition"], 1, "failed")
 compare(fast + ["none"], 3, "no-product")
 
-# An interrupted run still ends with its outcome, the status of the interrupt.
+# An interrupted run says so once, then ends with its outcome, the status of the interrupt.
 tool = subprocess.Popen([TOOL, "--headless", "--json", "--tick-ms", "5", "--simulate", "application-old"],
                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
 seen = []
@@ -124,8 +126,10 @@ for line in tool.stdout:
         break
 seen += [json.loads(line) for line in tool.stdout]
 status = tool.wait(timeout=60)
-check("interrupted", status == 130 and seen[-1] == {"v": 2, "event": "outcome", "status": 130,
-                                                    "outcome": "interrupted"}, "%d %r" % (status, seen[-1:]))
+check("interrupted", status == 130 and seen[-2:] == [
+    {"v": 2, "event": "interrupted", "signal": "SIGINT"},
+    {"v": 2, "event": "outcome", "status": 130, "outcome": "interrupted"}], "%d %r" % (status, seen[-2:]))
+check("interrupted once", sum(e["event"] == "interrupted" for e in seen) == 1, repr(seen))
 
 # --list: the simulated product as a JSON object, then the outcome.
 status, out, err = run(["--list", "--json", "--simulate", "ota"])

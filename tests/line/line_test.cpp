@@ -195,6 +195,7 @@ TEST(LineMode, EachPortOfAMixedLineRunsAsItsProductWouldAlone) {
 
 bool IsDiscoveryEvent(const std::string& json) {
     auto event = nlohmann::ordered_json::parse(json);
+    if (event["event"] == "device") return true;
     return event["event"] == "log" && IsDiscoveryLine(event["text"].get<std::string>());
 }
 
@@ -234,6 +235,13 @@ TEST(LineMode, EachPortOfAMixedLinePrintsTheSingleRunsJsonWithItsPort) {
             auto event = nlohmann::ordered_json::parse(text);
             if (event["event"] == "log")
                 event["text"] = WithSerialsOf({event["text"].get<std::string>()}, int(i + 1))[0];
+            // The device seen is this port's own: its disk, its port, its serial.
+            if (event["event"] == "device") {
+                event["node"] = "sim:/dev/sg" + std::to_string(240 + i);
+                event["usb_port"] = port;
+                std::string serial = "SN:" + event["serial"].get<std::string>();
+                event["serial"] = WithSerialsOf({serial}, int(i + 1))[0].substr(3);
+            }
             expected.push_back(event.dump());
         }
         EXPECT_EQ(WithoutRepeatedRounds(byPort[port], IsDiscoveryEvent),
@@ -255,7 +263,7 @@ TEST(LineMode, EachPortOfAMixedLinePrintsTheSingleRunsJsonWithItsPort) {
     // The line's own outcome is the last object, after the summary.
     ASSERT_EQ(rest.size(), 1u);
     EXPECT_EQ(rest[0], (nlohmann::ordered_json{
-                           {"v", 1}, {"event", "outcome"}, {"status", 1}, {"outcome", "failed"}}));
+                           {"v", 2}, {"event", "outcome"}, {"status", 1}, {"outcome", "failed"}}));
     EXPECT_EQ(nlohmann::ordered_json::parse(Lines(line.out).back()), rest[0]);
 }
 

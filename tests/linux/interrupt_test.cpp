@@ -141,12 +141,12 @@ TEST_P(InterruptedTerminalUpdate, EndsBetweenRequestsWithTheDeviceClosed) {
     EXPECT_EQ(erases, 1);
     EXPECT_EQ(afterErase, 0);
     EXPECT_NE(out.str().find("Updat FW.... FAIL !!"), std::string::npos) << out.str();
-    // The reasons go where the run's events go: its stderr.
-    std::istringstream reasons(err.str());
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(reasons, line);) lines.push_back(line);
-    ASSERT_FALSE(lines.empty());
-    for (const std::string& line : lines) EXPECT_EQ(line, interruptedLine(signal));
+    // Said once on the terminal (the run's stderr), however many attempts were refused; the
+    // output ends by saying the run was interrupted.
+    EXPECT_EQ(err.str(), interruptedLine(signal) + "\n");
+    std::string last = out.str().substr(out.str().rfind('\n', out.str().size() - 2) + 1);
+    EXPECT_EQ(last,
+              std::string("== interrupted: ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + "\n");
     ASSERT_FALSE(fds.empty());
     for (int fd : fds) EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "descriptor " << fd << " open";
 }

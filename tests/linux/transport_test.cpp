@@ -186,6 +186,9 @@ const std::string kUnplugged =
 const std::string kTimedOut =
     "quill-pcisp: /dev/sg250: request failed: no answer within the time-out — the device "
     "stopped responding; unplug the device and plug it in again (driver status 0x06)";
+const std::string kNoAnswerInTime =
+    "quill-pcisp: /dev/sg250: request failed: no answer in time — the device stopped "
+    "responding; unplug the device and plug it in again (host status 0x03)";
 const std::string kGone =
     "quill-pcisp: /dev/sg250: request failed: the device is gone — it was unplugged or has "
     "restarted";
@@ -232,6 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 {kFail0, kFail0, kFail0},
                                 3,
                                 {kUnplugged, kUnplugged, kUnplugged}},
+                    // A request that timed out may still be running in the device: it is
+                    // not sent again.
                     OutcomeCase{"DriverTimeout",
                                 [](auto&, int) {
                                     SgAnswer a;
@@ -239,9 +244,19 @@ INSTANTIATE_TEST_SUITE_P(
                                     return a;
                                 },
                                 false,
-                                {kFail0, kFail0, kFail0},
-                                3,
-                                {kTimedOut, kTimedOut, kTimedOut}},
+                                {kFail0},
+                                1,
+                                {kTimedOut}},
+                    OutcomeCase{"HostTimeout",
+                                [](auto&, int) {
+                                    SgAnswer a;
+                                    a.hostStatus = 0x03;  // DID_TIME_OUT
+                                    return a;
+                                },
+                                false,
+                                {kFail0},
+                                1,
+                                {kNoAnswerInTime}},
                     OutcomeCase{"ShortRead",
                                 [](platform::PassThroughRequest& r, int) {
                                     r.bytesTransferred = r.dataTransferLength - 4;
