@@ -1,5 +1,7 @@
 #include "frontend/update_driver.h"
 
+#include <algorithm>
+
 #include "app/quill_pcisp_dlg.h"
 #include "platform/headless/headless_window_system.h"
 
@@ -24,9 +26,16 @@ void UpdateDriver::onTick() {
     if (pressed_) return;
     if (enabled_) {
         windows_.enqueueClick(CQuillPCISPDlg::kUpdateFirmwareCommand, [this] { pressed_ = true; });
+    } else if (!refused_.empty() &&
+               std::includes(refused_.begin(), refused_.end(), seen_.begin(), seen_.end())) {
+        finish(UpdateOutcome::NoAccess);
     } else if (ticks >= kNoProductTicks) {
-        finish(UpdateOutcome::NoProduct);
+        finish(refused_.empty() ? UpdateOutcome::NoProduct : UpdateOutcome::NoAccess);
     }
+}
+
+void UpdateDriver::deviceSeen(const events::DeviceSeen& device) {
+    if (!pressed_) seen_.insert(device.node);
 }
 
 void UpdateDriver::stageEnded(events::StageEnd end) {
@@ -49,7 +58,7 @@ void UpdateDriver::stageEnded(events::StageEnd end) {
 void UpdateDriver::requestFailed(const events::RequestFailed& failure) {
     // After the press the update's own ending says what became of it.
     if (pressed_ || failure.kind != platform::FailureKind::Permission) return;
-    finish(UpdateOutcome::NoAccess);
+    refused_.insert(failure.node);
 }
 
 void UpdateDriver::finish(UpdateOutcome outcome) {

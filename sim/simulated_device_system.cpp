@@ -226,7 +226,7 @@ platform::DeviceHandle SimulatedDeviceSystem::openChecked(
         if (slot == nullptr) {
             kind = platform::FailureKind::Gone;
             reason = "the device is gone";
-        } else if (!slot->entry.permitted) {
+        } else if (denied_.count(path) != 0) {
             kind = platform::FailureKind::Permission;
             reason = platform::kPermissionDeniedReason;
         } else if (!slot->entry.openable) {
@@ -257,7 +257,7 @@ platform::NodeAccess SimulatedDeviceSystem::nodeAccess(const std::string& path) 
     std::lock_guard lock(mutex_);
     const Slot* slot = findSlot(path);
     if (slot == nullptr) return platform::NodeAccess::Unknown;
-    return slot->entry.permitted ? platform::NodeAccess::Granted : platform::NodeAccess::Denied;
+    return denied_.count(path) != 0 ? platform::NodeAccess::Denied : platform::NodeAccess::Granted;
 }
 
 void SimulatedDeviceSystem::reportFailure(const std::string& path, platform::FailureKind kind,
