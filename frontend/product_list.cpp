@@ -20,11 +20,11 @@ std::string Hex4(std::uint16_t value) {
 }
 
 void PrintText(const ListedProduct& product, std::ostream& out) {
+    // The mark comes before the serial, which is last: a device's serial cannot fake it.
     out << VisibleText(product.node) << "  " << CodeLocationName(product.location)
         << "  VID:" << Hex4(product.vid) << " PID:" << Hex4(product.pid)
-        << "  SN:" << VisibleText(product.serial);
-    if (product.access == platform::NodeAccess::Denied) out << "  no access";
-    out << '\n';
+        << (product.access == platform::NodeAccess::Denied ? "  no access" : "")
+        << "  SN:" << VisibleText(product.serial) << '\n';
 }
 
 void PrintJson(const ListedProduct& product, std::ostream& out) {

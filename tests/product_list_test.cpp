@@ -96,7 +96,7 @@ TEST_F(ProductList, MarksAProductThisUserMayNotOpen) {
             EXPECT_EQ(err.str(), "");
         } else {
             EXPECT_EQ(listed[1],
-                      "/dev/sg244  OTA Code  VID:6E39 PID:7C15  SN:00000000EF32A1  no access");
+                      "/dev/sg244  OTA Code  VID:6E39 PID:7C15  no access  SN:00000000EF32A1");
             EXPECT_EQ(listed[0],
                       "/dev/sg240  Application Code  VID:6E39 PID:7C15  SN:QP2612000001");
             EXPECT_EQ(err.str(), std::string("quill-pcisp: /dev/sg244: ") +

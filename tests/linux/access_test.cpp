@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Access to a product's node: udev must have finished setting the node up before the tool
 // looks at it, and a user who may not open it gets one reason and the status that says so.
 #include <grp.h>
@@ -210,7 +211,7 @@ TEST(WithoutAccess, UpdateEndsWithNoAccessAndListMarksTheProduct) {
     const Ran& list = runs[2];
     EXPECT_EQ(list.status, 0);
     EXPECT_EQ(list.out,
-              disk.devnode + "  Protect_Code  VID:4D7B PID:1B41  SN:PROT0001  no access\n");
+              disk.devnode + "  Protect_Code  VID:4D7B PID:1B41  no access  SN:PROT0001\n");
     EXPECT_EQ(list.err, reason);
 }
 
