@@ -6,12 +6,11 @@
 
 #include <algorithm>
 #include <optional>
-#include <set>
-#include <string>
 
 #include "app/quill_pcisp_app.h"
 #include "device/isp_commands.h"
 #include "frontend/json_printer.h"
+#include "frontend/refusals_told_once.h"
 #include "frontend/simulation.h"
 #include "frontend/status_line.h"
 #include "frontend/text_printer.h"
@@ -90,13 +89,9 @@ std::optional<int> RunDialog(const Options& options,
         fanOut.subscribe(text);
         fanOut.subscribe(reasons);
     }
-    // A node this user may not open is refused alike at every look: its reason is told once.
-    std::set<std::string> refusedNodes;
+    RefusalsToldOnce refusals;
     devices.setFailureListener([&](const platform::DeviceFailure& failure) {
-        if (failure.kind == platform::FailureKind::Permission &&
-            !refusedNodes.insert(failure.node).second)
-            return;
-        fanOut.requestFailed(FailureEvent(failure));
+        if (refusals.tell(failure)) fanOut.requestFailed(FailureEvent(failure));
     });
 
     std::shared_ptr<sim::Product> product;
