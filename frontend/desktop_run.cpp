@@ -2,7 +2,9 @@
 #include "frontend/desktop_run.h"
 
 #include "app/quill_pcisp_app.h"
+#include "frontend/refusals_told_once.h"
 #include "frontend/simulation.h"
+#include "frontend/visible_text.h"
 #include "frontend/window_stop.h"
 #include "platform/qt/display_check.h"
 #include "platform/qt/log_window.h"
@@ -38,6 +40,11 @@ int RunDesktopWindow(const Options& options, platform::DeviceSystem& devices,
     platform::qt::ProductDetails details;
     platform::qt::LogWindowActions logWindow(windows, details);
     windows.watchDevices(devices);
+    // The reasons of failed opens and requests go to the terminal the window was started from.
+    RefusalsToldOnce refusals;
+    devices.setFailureListener([&](const platform::DeviceFailure& failure) {
+        if (refusals.tell(failure)) err << VisibleText(failure.text) << '\n' << std::flush;
+    });
 
     res::EmbeddedResources resources;
     platform::Platform platform{windows, devices, resources};
@@ -45,6 +52,7 @@ int RunDesktopWindow(const Options& options, platform::DeviceSystem& devices,
     // The log window's product details are told what the dialog finds.
     app.SetEvents(&details);
     app.InitInstance();
+    devices.setFailureListener(nullptr);
     // The simulated product is saved however the window ended: closed, or by a signal.
     bool saved = SaveSimulation(options, product, err);
     if (stop.signal() != 0) return 128 + stop.signal();

@@ -10,6 +10,7 @@
 #include "app/quill_pcisp_app.h"
 #include "device/isp_commands.h"
 #include "frontend/json_printer.h"
+#include "frontend/refusals_told_once.h"
 #include "frontend/simulation.h"
 #include "frontend/status_line.h"
 #include "frontend/text_printer.h"
@@ -88,8 +89,9 @@ std::optional<int> RunDialog(const Options& options,
         fanOut.subscribe(text);
         fanOut.subscribe(reasons);
     }
-    devices.setFailureListener([&fanOut](const platform::DeviceFailure& failure) {
-        fanOut.requestFailed(FailureEvent(failure));
+    RefusalsToldOnce refusals;
+    devices.setFailureListener([&](const platform::DeviceFailure& failure) {
+        if (refusals.tell(failure)) fanOut.requestFailed(FailureEvent(failure));
     });
 
     std::shared_ptr<sim::Product> product;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "frontend/update_driver.h"
 
+#include <algorithm>
+
 #include "app/quill_pcisp_dlg.h"
 #include "platform/headless/headless_window_system.h"
 
@@ -25,9 +27,16 @@ void UpdateDriver::onTick() {
     if (pressed_) return;
     if (enabled_) {
         windows_.enqueueClick(CQuillPCISPDlg::kUpdateFirmwareCommand, [this] { pressed_ = true; });
+    } else if (!refused_.empty() &&
+               std::includes(refused_.begin(), refused_.end(), seen_.begin(), seen_.end())) {
+        finish(UpdateOutcome::NoAccess);
     } else if (ticks >= kNoProductTicks) {
-        finish(UpdateOutcome::NoProduct);
+        finish(refused_.empty() ? UpdateOutcome::NoProduct : UpdateOutcome::NoAccess);
     }
+}
+
+void UpdateDriver::deviceSeen(const events::DeviceSeen& device) {
+    if (!pressed_) seen_.insert(device.node);
 }
 
 void UpdateDriver::stageEnded(events::StageEnd end) {
@@ -45,6 +54,12 @@ void UpdateDriver::stageEnded(events::StageEnd end) {
         case events::StageEnd::Restarting:
             return;
     }
+}
+
+void UpdateDriver::requestFailed(const events::RequestFailed& failure) {
+    // After the press the update's own ending says what became of it.
+    if (pressed_ || failure.kind != platform::FailureKind::Permission) return;
+    refused_.insert(failure.node);
 }
 
 void UpdateDriver::finish(UpdateOutcome outcome) {
@@ -68,6 +83,8 @@ std::string_view OutcomeEventName(int status, bool update) {
             return "no-product";
         case UpdateOutcome::NotSupported:
             return "not-supported";
+        case UpdateOutcome::NoAccess:
+            return "no-access";
     }
     return "failed";
 }

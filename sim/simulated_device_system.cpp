@@ -227,6 +227,9 @@ platform::DeviceHandle SimulatedDeviceSystem::openChecked(
         if (slot == nullptr) {
             kind = platform::FailureKind::Gone;
             reason = "the device is gone";
+        } else if (denied_.count(path) != 0) {
+            kind = platform::FailureKind::Permission;
+            reason = platform::kPermissionDeniedReason;
         } else if (!slot->entry.openable) {
             kind = platform::FailureKind::Other;
             reason = "the device cannot be opened";
@@ -249,6 +252,13 @@ platform::DeviceHandle SimulatedDeviceSystem::openChecked(
     }
     reportFailure(path, kind, "quill-pcisp: " + path + ": " + reason, nullptr);
     return {};
+}
+
+platform::NodeAccess SimulatedDeviceSystem::nodeAccess(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    const Slot* slot = findSlot(path);
+    if (slot == nullptr) return platform::NodeAccess::Unknown;
+    return denied_.count(path) != 0 ? platform::NodeAccess::Denied : platform::NodeAccess::Granted;
 }
 
 void SimulatedDeviceSystem::reportFailure(const std::string& path, platform::FailureKind kind,

@@ -33,6 +33,7 @@ struct DiskEntry {
     std::optional<std::string> port;  // the USB port it hangs on
     bool interfacePathReadable = true;
     bool openable = true;
+    bool permitted = true;                  // false: this user may not open it
     std::shared_ptr<RequestTarget> target;  // null: every request fails
 };
 
@@ -60,6 +61,12 @@ class SimulatedDeviceSystem final : public platform::DeviceSystem {
     // removal.
     void detach(const std::string& path, bool announce = true);
     bool attached(const std::string& path) const;
+    // This user may not open the node at `path` (whichever disk has it now or later), as when
+    // no udev rule grants the node to them; opens fail for lack of permission.
+    void denyAccess(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        denied_.insert(path);
+    }
     // What answers the disk attached at `path`; null when none is.
     std::shared_ptr<RequestTarget> targetOf(const std::string& path) const;
     void setEnumerationFails(bool fails) {
@@ -93,6 +100,7 @@ class SimulatedDeviceSystem final : public platform::DeviceSystem {
     }
     // Failed opens and requests, in the same words as on real devices.
     void setFailureListener(FailureListener listener) override;
+    platform::NodeAccess nodeAccess(const std::string& path) override;
 
   private:
     class Connection;
@@ -120,6 +128,7 @@ class SimulatedDeviceSystem final : public platform::DeviceSystem {
     std::uint64_t nextGeneration_ = 1;
     bool enumerationFails_ = false;
     std::set<std::string> open_;
+    std::set<std::string> denied_;
     std::map<std::string, std::size_t> requests_;
     std::map<std::string, std::size_t> opens_;
     // Path -> parent identifier, as the last listing showed them.

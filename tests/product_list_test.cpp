@@ -73,6 +73,39 @@ TEST_F(ProductList, AsJsonOneObjectPerProductAndTheOutcome) {
     expectUntouched();
 }
 
+// A product this user may not open is listed all the same, marked, with the reason on stderr;
+// asking opens nothing.
+TEST_F(ProductList, MarksAProductThisUserMayNotOpen) {
+    devices.denyAccess("/dev/sg244");
+    devices.denyAccess("/dev/sg241");  // foreign: not listed, so not marked either
+    for (bool json : {false, true}) {
+        frontend::Options options;
+        options.json = json;
+        out.str("");
+        err.str("");
+        EXPECT_EQ(frontend::RunList(options, devices, nullptr, out, err), 0);
+        std::istringstream lines(out.str());
+        std::vector<std::string> listed;
+        for (std::string line; std::getline(lines, line);) listed.push_back(line);
+        ASSERT_EQ(listed.size(), json ? 5u : 4u) << out.str();
+        if (json) {
+            EXPECT_EQ(nlohmann::json::parse(listed[1]), nlohmann::json::parse(R"({"v":2,
+                "event":"product","location":"OTA Code","vid":"6E39","pid":"7C15",
+                "serial":"00000000EF32A1","node":"/dev/sg244","access":"denied"})"));
+            EXPECT_FALSE(nlohmann::json::parse(listed[0]).contains("access"));
+            EXPECT_EQ(err.str(), "");
+        } else {
+            EXPECT_EQ(listed[1],
+                      "/dev/sg244  OTA Code  VID:6E39 PID:7C15  no access  SN:00000000EF32A1");
+            EXPECT_EQ(listed[0],
+                      "/dev/sg240  Application Code  VID:6E39 PID:7C15  SN:QP2612000001");
+            EXPECT_EQ(err.str(), std::string("quill-pcisp: /dev/sg244: ") +
+                                     platform::kPermissionDeniedReason + "\n");
+        }
+    }
+    expectUntouched();
+}
+
 TEST(ProductListEmpty, NoProductIsStatusThree) {
     sim::SimulatedDeviceSystem devices;
     devices.attach(UsbDisk("/dev/sg240", "USB\\VID_0781&PID_5567\\4C530001"));

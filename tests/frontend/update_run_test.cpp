@@ -14,6 +14,8 @@
 #include "device/isp_commands.h"
 #include "frontend/headless_run.h"
 #include "frontend/simulation.h"
+#include "frontend/update_driver.h"
+#include "platform/device_failure.h"
 #include "platform/headless/headless_window_system.h"
 #include "res/resource.h"
 #include "sim/scenario.h"
@@ -25,6 +27,9 @@ using platform::headless::HeadlessWindowSystem;
 // Far beyond the driver's own limit: a run still going then would never have ended.
 constexpr std::uint64_t kHangTicks = 3000;
 
+// Where the simulated product attaches.
+constexpr const char* kProductNode = "sim:/dev/sg240";
+
 struct Bench {
     HeadlessWindowSystem& windows;
     sim::SimulatedDeviceSystem& bus;
@@ -34,6 +39,8 @@ struct Bench {
 struct UpdateRun {
     std::optional<int> status;  // nothing: the run had not ended after kHangTicks
     std::string out, err;
+    std::uint64_t ticks = 0;   // how long the run took
+    std::size_t requests = 0;  // how many requests reached the product's node
     std::shared_ptr<sim::Product> product;
 
     std::vector<std::string> outLines() const {
@@ -46,11 +53,14 @@ struct UpdateRun {
 
 // `quill-pcisp --headless --update --tick-ms 5 --simulate SCENARIO --fault F...` on a virtual
 // clock; `prepare` sees the bus and the product before the dialog starts.
+// With `json`, --json too; without `update`, no --update: the run ends at kHangTicks.
 UpdateRun RunUpdate(const std::string& scenario, const std::vector<std::string>& faults = {},
-                    const std::function<void(Bench&)>& prepare = {}) {
+                    const std::function<void(Bench&)>& prepare = {}, bool json = false,
+                    bool update = true) {
     frontend::Options options;
     options.headless = true;
-    options.update = true;
+    options.update = update;
+    options.json = json;
     options.tickMs = 5;
     options.scenario = scenario;
     options.faults = faults;
@@ -72,6 +82,8 @@ UpdateRun RunUpdate(const std::string& scenario, const std::vector<std::string>&
     run.status = frontend::RunDialog(options, windows, bus, nullptr, out, err);
     run.out = out.str();
     run.err = err.str();
+    run.ticks = windows.ticks();
+    run.requests = bus.requestCount(kProductNode);
     return run;
 }
 
@@ -200,6 +212,91 @@ TEST(HeadlessUpdate, EveryFaultOnEveryCommandEndsWithAStatus) {
             }
         }
     }
+}
+
+struct OutcomeCase {
+    const char* name;
+    std::string scenario;
+    std::vector<std::string> faults;
+    bool denied;  // this user may not open the product's node
+    int status;
+    const char* outcome;  // the last JSON event's name for it
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UpdateOutcomes : public testing::TestWithParam<OutcomeCase> {};
+
+// Each way an update ends is an exit status, the same with --json, whose last event names it.
+TEST_P(UpdateOutcomes, StatusAndJsonOutcome) {
+    const OutcomeCase& c = GetParam();
+    auto deny = [&](Bench& bench) {
+        if (c.denied) bench.bus.denyAccess(kProductNode);
+    };
+    UpdateRun text = RunUpdate(c.scenario, c.faults, deny);
+    UpdateRun json = RunUpdate(c.scenario, c.faults, deny, true);
+    EXPECT_EQ(text.status, c.status) << text.out;
+    EXPECT_EQ(json.status, c.status);
+    auto lines = json.outLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "{\"v\":2,\"event\":\"outcome\",\"status\":" +
+                                std::to_string(c.status) + ",\"outcome\":\"" + c.outcome + "\"}");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, UpdateOutcomes,
+    testing::Values(
+        OutcomeCase{"Complete", "ota", {}, false, 0, "complete"},
+        OutcomeCase{
+            "Failed", "mask0210", {"CHECKSUM_EF64_MAIN:check-condition"}, false, 1, "failed"},
+        OutcomeCase{"AlreadyUpdated", "application-current", {}, false, 2, "already-updated"},
+        OutcomeCase{"NoProduct", "none", {}, false, 3, "no-product"},
+        OutcomeCase{"NotSupported", "application-nomatch", {}, false, 4, "not-supported"},
+        OutcomeCase{"NoAccess", "application-old", {}, true, 77, "no-access"}),
+    [](const testing::TestParamInfo<OutcomeCase>& info) { return info.param.name; });
+
+// A product this user may not open ends the run at the first look, not after the search for a
+// usable product: nothing is sent, and stderr says once why and what gives access.
+TEST(HeadlessUpdate, AProductWithoutAccessEndsAtOnceWithOneReason) {
+    UpdateRun run =
+        RunUpdate("application-old", {}, [](Bench& bench) { bench.bus.denyAccess(kProductNode); });
+    EXPECT_EQ(run.status, 77);
+    EXPECT_LT(run.ticks, frontend::UpdateDriver::kNoProductTicks);
+    EXPECT_EQ(run.err, std::string("quill-pcisp: ") + kProductNode + ": " +
+                           platform::kPermissionDeniedReason + "\n");
+    EXPECT_TRUE(Contains(run.outLines(), "Open Ostrel USB device failed."));
+    EXPECT_EQ(run.requests, 0u);
+}
+
+// A refused product ends the run only when it is all there is: beside a product this user may
+// open (found after it, so the one the dialog keeps), the update goes on.
+TEST(HeadlessUpdate, ARefusedProductBesideAnOpenOneIsNoReasonToStop) {
+    UpdateRun run = RunUpdate("ota", {}, [](Bench& bench) {
+        bench.product->unplug();
+        sim::DiskEntry other;
+        other.path = "sim:/dev/sg241";
+        other.parentDeviceId = "USB\\VID_4D7B&PID_1B40\\M0210";
+        bench.bus.attach(other, false);
+        bench.bus.denyAccess(other.path);
+        bench.product->plugIn();
+    });
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(Contains(run.outLines(), "Open Ostrel USB device failed.")) << run.out;
+}
+
+// Without --update the tool looks again and again; the node is refused alike each time, and
+// its reason is told once.
+TEST(HeadlessRun, ARefusedNodeIsToldOnce) {
+    UpdateRun run = RunUpdate(
+        "application-old", {}, [](Bench& bench) { bench.bus.denyAccess(kProductNode); }, false,
+        false);
+    auto lines = run.outLines();
+    EXPECT_GT(std::count(lines.begin(), lines.end(), "Open Ostrel USB device failed."), 1)
+        << run.out;
+    EXPECT_EQ(run.err, std::string("quill-pcisp: ") + kProductNode + ": " +
+                           platform::kPermissionDeniedReason + "\n");
 }
 
 }  // namespace

@@ -93,6 +93,22 @@ run_tool() {
   [ $status = 124 ] && echo "limit: run $n of the tool did not end within 120 s" >> /results/guest.err
 }
 
+# As run_tool, as the user "bench" (no root, no group of the product's): the machine has no
+# udev daemon, so the product's node keeps the kernel's owner and mode, root's alone.
+run_tool_as_user() {
+  n=$1
+  shift
+  if ! grep -q '^bench:' /etc/passwd 2> /dev/null; then
+    mkdir -p /etc
+    printf 'root:x:0:0::/:/bin/sh\nbench:x:1000:1000::/tmp:/bin/sh\n' > /etc/passwd
+    printf 'root:x:0:\nbench:x:1000:\n' > /etc/group
+  fi
+  timeout 120 su bench -c "quill-pcisp $*" > "/results/tool$n.out" 2> "/results/tool$n.err"
+  status=$?
+  echo $status > "/results/tool$n.status"
+  [ $status = 124 ] && echo "limit: run $n of the tool did not end within 120 s" >> /results/guest.err
+}
+
 # As run_tool, in the background (its process id in toolN.pid); returns once its stdout has the
 # line LINE, or after 60 s.
 run_tool_started() {

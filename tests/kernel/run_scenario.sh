@@ -99,7 +99,9 @@ mkdir -p "$out/root"
       [ "$i" -gt 0 ] && echo "replug_product"
       record=""
       [[ $checks == *" replay "* ]] && record=" --record /results/tool$((i + 1)).rec"
-      echo "run_tool $((i + 1)) $tool_options --tick-ms $tick_ms$record"
+      run=run_tool
+      [[ $checks == *" as-user "* ]] && run=run_tool_as_user
+      echo "$run $((i + 1)) $tool_options --tick-ms $tick_ms$record"
     done
   fi
   echo "settle $disks"
@@ -197,6 +199,14 @@ if [[ $checks == *" reason "* ]]; then
   # The product left during a request: a line for the request that says the device left.
   grep -Eq '^quill-pcisp: /dev/sg[0-9]+: request failed: (the device is gone|the device is not connected any more|the USB transfer failed|the request was cut short by a reset)' "$out/tool1.err" ||
     fail "the failed run did not say on stderr that the device left during a request"
+fi
+if [[ $checks == *" as-user "* ]]; then
+  # One line on stderr, the reason, for the node the user may not open; nothing was sent.
+  [ "$(grep -c . "$out/tool1.err")" = 1 ] &&
+    grep -Eq '^quill-pcisp: /dev/sg[0-9]+: permission denied — the udev rule 70-quill-pcisp.rules ' "$out/tool1.err" ||
+    fail "the run as a user without access did not say once why: $(head -c 400 "$out/tool1.err")"
+  grep -qx 'Open Ostrel USB device failed.' "$out/tool1.out" || fail "the run as a user opened the product"
+  ! grep -Eq '^command [0-9]+: FF ' "$out/product.log" || fail "the product received vendor commands from the run as a user"
 fi
 if [[ $checks == *" foreign-takes-port "* ]]; then
   grep -Eq '^\[1-1\] VID:0525 PID:A4A5$' "$out/tool1.out" ||
