@@ -68,7 +68,8 @@ std::vector<ListedProduct> ListProducts(platform::DeviceSystem& devices) {
         CodeLocation location =
             ClassifyCodeLocation(identity->vid, identity->pid, identity->serial);
         if (location == CodeLocation::NotProduct) continue;
-        products.push_back({location, identity->vid, identity->pid, identity->serial, *path});
+        products.push_back({location, identity->vid, identity->pid, identity->serial, *path,
+                            interfaces->port(index)});
     }
     return products;
 }

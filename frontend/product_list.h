@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ struct ListedProduct {
     std::uint16_t pid;
     std::string serial;
     std::string node;
+    std::optional<std::string> port;  // its USB port, when the listing tells it
 };
 
 // The present disks that discovery takes for the product, from their identifiers alone: no
