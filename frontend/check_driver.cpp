@@ -43,6 +43,8 @@ std::string_view CheckOutcomeName(int status) {
             return "no-product";
         case static_cast<int>(CheckOutcome::NotSupported):
             return "not-supported";
+        case static_cast<int>(CheckOutcome::NoAccess):
+            return "no-access";
         default:
             return "failed";
     }
@@ -60,6 +62,10 @@ void CheckDriver::firmwareJudged(const events::FirmwareJudged& firmware) {
 void CheckDriver::assessed(events::Assessment assessment) {
     assessment_ = assessment;
     assessedTick_ = windows_.ticks();
+}
+
+void CheckDriver::requestFailed(const events::RequestFailed& failure) {
+    if (failure.kind == platform::FailureKind::Permission) finish(CheckOutcome::NoAccess);
 }
 
 void CheckDriver::onTick() {
@@ -105,6 +111,9 @@ std::string CheckDriver::answerLine() const {
             break;
         case CheckOutcome::NoProduct:
             return "no usable product";
+        case CheckOutcome::NoAccess:
+            line = "no access";
+            break;
         case CheckOutcome::NotSupported:
             line = "not supported";
             break;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/update_events.h"
+#include "frontend/update_driver.h"
 
 namespace platform::headless {
 class HeadlessWindowSystem;
@@ -17,18 +18,20 @@ namespace frontend {
 
 // Exit statuses of --check. They share their numbers with --update's: 0 is what --update
 // would write, 2 what it would find already updated, 4 what it would refuse, 1 a product it
-// would fail on before sending anything, 3 no usable product.
+// would fail on before sending anything, 3 no usable product, 77 a product this user may not
+// open.
 enum class CheckOutcome : int {
     UpdateAvailable = 0,
-    CannotUpdate = 1,
-    Current = 2,
-    NoProduct = 3,
-    NotSupported = 4,
+    CannotUpdate = static_cast<int>(UpdateOutcome::Failed),
+    Current = static_cast<int>(UpdateOutcome::AlreadyUpdated),
+    NoProduct = static_cast<int>(UpdateOutcome::NoProduct),
+    NotSupported = static_cast<int>(UpdateOutcome::NotSupported),
+    NoAccess = static_cast<int>(UpdateOutcome::NoAccess),
 };
 
 // The name of a --check exit status in the JSON outcome event and in a line's summary:
-// update-available, cannot-update, current, no-product, not-supported, interrupted (128 and
-// above).
+// update-available, cannot-update, current, no-product, not-supported, no-access, interrupted
+// (128 and above).
 std::string_view CheckOutcomeName(int status);
 
 // --check: never presses "Update F/W". Ends the run once the dialog has judged what a press
@@ -36,7 +39,8 @@ std::string_view CheckOutcomeName(int status);
 // that left while it was checked (its requests failed, and its removal is handled after the
 // tick) is judged again or found gone, as --update would find it. Ends with NoProduct when there
 // is no judgement within kNoProductTicks, as --update gives up on a product that never gets
-// ready. Keeps the product and firmware the dialog told of, for the answer line.
+// ready, and with NoAccess as soon as a product cannot be opened for lack of permission, as
+// --update does. Keeps the product and firmware the dialog told of, for the answer line.
 class CheckDriver final : public events::UpdateEvents {
   public:
     static constexpr std::uint64_t kNoProductTicks = 60;
@@ -51,6 +55,7 @@ class CheckDriver final : public events::UpdateEvents {
     void deviceSeen(const events::DeviceSeen& device) override { device_ = device; }
     void firmwareJudged(const events::FirmwareJudged& firmware) override;
     void assessed(events::Assessment assessment) override;
+    void requestFailed(const events::RequestFailed& failure) override;
 
   private:
     void onTick();

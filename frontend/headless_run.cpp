@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "app/quill_pcisp_app.h"
 #include "device/isp_commands.h"
@@ -94,7 +96,12 @@ std::optional<int> RunDialog(const Options& options,
         if (!options.check) fanOut.subscribe(text);
         fanOut.subscribe(reasons);
     }
-    devices.setFailureListener([&fanOut](const platform::DeviceFailure& failure) {
+    // A node this user may not open is refused alike at every look: its reason is told once.
+    std::set<std::string> refusedNodes;
+    devices.setFailureListener([&](const platform::DeviceFailure& failure) {
+        if (failure.kind == platform::FailureKind::Permission &&
+            !refusedNodes.insert(failure.node).second)
+            return;
         fanOut.requestFailed(FailureEvent(failure));
     });
 

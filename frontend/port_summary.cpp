@@ -81,6 +81,8 @@ std::string OutcomeName(std::optional<int> status) {
             return "no product";
         case static_cast<int>(UpdateOutcome::NotSupported):
             return "not supported";
+        case static_cast<int>(UpdateOutcome::NoAccess):
+            return "no access";
         default:
             return *status > 128 ? "interrupted" : "status " + std::to_string(*status);
     }
@@ -100,6 +102,8 @@ std::string CheckName(std::optional<int> status) {
             return "no product";
         case static_cast<int>(CheckOutcome::NotSupported):
             return "not supported";
+        case static_cast<int>(CheckOutcome::NoAccess):
+            return "no access";
         default:
             return "status " + std::to_string(*status);
     }

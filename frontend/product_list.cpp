@@ -21,7 +21,9 @@ std::string Hex4(std::uint16_t value) {
 void PrintText(const ListedProduct& product, std::ostream& out) {
     out << VisibleText(product.node) << "  " << CodeLocationName(product.location)
         << "  VID:" << Hex4(product.vid) << " PID:" << Hex4(product.pid)
-        << "  SN:" << VisibleText(product.serial) << '\n';
+        << "  SN:" << VisibleText(product.serial);
+    if (product.access == platform::NodeAccess::Denied) out << "  no access";
+    out << '\n';
 }
 
 void PrintJson(const ListedProduct& product, std::ostream& out) {
@@ -31,6 +33,7 @@ void PrintJson(const ListedProduct& product, std::ostream& out) {
     event["pid"] = Hex4(product.pid);
     platform::terminal::SetText(event, "serial", product.serial);
     platform::terminal::SetText(event, "node", product.node);
+    if (product.access == platform::NodeAccess::Denied) event["access"] = "denied";
     out << platform::terminal::JsonLine(event) << '\n';
 }
 
@@ -69,7 +72,7 @@ std::vector<ListedProduct> ListProducts(platform::DeviceSystem& devices) {
             ClassifyCodeLocation(identity->vid, identity->pid, identity->serial);
         if (location == CodeLocation::NotProduct) continue;
         products.push_back({location, identity->vid, identity->pid, identity->serial, *path,
-                            interfaces->port(index)});
+                            devices.nodeAccess(*path), interfaces->port(index)});
     }
     return products;
 }
@@ -87,10 +90,14 @@ int RunList(const Options& options, platform::DeviceSystem& devices,
 
     auto products = ListProducts(devices);
     for (const ListedProduct& listed : products) {
-        if (options.json)
+        if (options.json) {
             PrintJson(listed, out);
-        else
+        } else {
             PrintText(listed, out);
+            if (listed.access == platform::NodeAccess::Denied)
+                err << "quill-pcisp: " << VisibleText(listed.node) << ": "
+                    << platform::kPermissionDeniedReason << '\n';
+        }
     }
     int status = products.empty() ? static_cast<int>(UpdateOutcome::NoProduct) : 0;
     if (options.json) {

@@ -46,6 +46,12 @@ void UpdateDriver::stageEnded(events::StageEnd end) {
     }
 }
 
+void UpdateDriver::requestFailed(const events::RequestFailed& failure) {
+    // After the press the update's own ending says what became of it.
+    if (pressed_ || failure.kind != platform::FailureKind::Permission) return;
+    finish(UpdateOutcome::NoAccess);
+}
+
 void UpdateDriver::finish(UpdateOutcome outcome) {
     if (outcome_) return;
     outcome_ = outcome;
@@ -67,6 +73,8 @@ std::string_view OutcomeEventName(int status, bool update) {
             return "no-product";
         case UpdateOutcome::NotSupported:
             return "not-supported";
+        case UpdateOutcome::NoAccess:
+            return "no-access";
     }
     return "failed";
 }

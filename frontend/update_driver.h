@@ -21,11 +21,13 @@ enum class UpdateOutcome : int {
     AlreadyUpdated = 2,
     NoProduct = 3,
     NotSupported = 4,
+    // A product is there, but this user may not open its node (as sysexits' EX_NOPERM).
+    NoAccess = 77,
 };
 
 // The name of an exit status in the JSON outcome event: complete, failed, already-updated,
-// no-product, not-supported, interrupted (128 and above), or closed for a run without
-// --update.
+// no-product, not-supported, no-access, interrupted (128 and above), or closed for a run
+// without --update.
 std::string_view OutcomeEventName(int status, bool update);
 
 // Presses "Update F/W" on the first tick it is enabled and ends the run once the update has
@@ -33,8 +35,10 @@ std::string_view OutcomeEventName(int status, bool update);
 // failed or timed out, already updated, refused as not supported. The log is never read:
 // devices put their own strings into it. A press counts once the dialog got the click; a click
 // dropped because the button was disabled by then is pressed again on a later tick. The run ends
-// with NoProduct when the button was never enabled within the first ticks, and as failed, with the
-// reason on `err`, when it has no outcome after kRunLimitTicks. Ticks count from the driver's
+// with NoProduct when the button was never enabled within the first ticks, with NoAccess as soon
+// as a product found before the press cannot be opened for lack of permission (no later look
+// changes that), and as failed, with the reason on `err`, when it has no outcome after
+// kRunLimitTicks. Ticks count from the driver's
 // making, so it may join a dialog that has been running for a while (tell it then whether the
 // button is enabled).
 class UpdateDriver final : public events::UpdateEvents {
@@ -50,6 +54,7 @@ class UpdateDriver final : public events::UpdateEvents {
 
     void updateButton(bool enabled) override { enabled_ = enabled; }
     void stageEnded(events::StageEnd end) override;
+    void requestFailed(const events::RequestFailed& failure) override;
 
   private:
     void onTick();

@@ -2,6 +2,11 @@
 
 namespace platform {
 
+const char* const kPermissionDeniedReason =
+    "permission denied — the udev rule 70-quill-pcisp.rules gives access to the user of the "
+    "active local session only; over SSH, from cron or in a container use sudo, or add the user "
+    "to the group quill-pcisp";
+
 const char* FailureKindName(FailureKind kind) {
     switch (kind) {
         case FailureKind::Permission:

@@ -29,6 +29,11 @@ struct DeviceFailure {
     std::uint32_t dataLength = 0;
 };
 
+// The reason of a refusal for lack of permission, with what gives access: the installed udev
+// rule grants it to the user of the active local session; anyone else needs root or the
+// product's group.
+extern const char* const kPermissionDeniedReason;
+
 // "permission", "busy", "gone", "taken-over", "transport", "time-out", "interrupted", "other".
 const char* FailureKindName(FailureKind kind);
 

@@ -70,6 +70,9 @@ class DiskInterfaceSet {
 
 enum class DeviceEvent { Arrival, Removal };
 
+// Whether this process may open a node, as the system answers without the node being opened.
+enum class NodeAccess { Unknown, Granted, Denied };
+
 // The disk discovery classified: the parent identifier it read of it
 // (USB\VID_vvvv&PID_pppp\serial) and its port. An open for that disk checks the node against
 // the identifier.
@@ -109,6 +112,12 @@ class DeviceSystem {
     virtual DeviceHandle openClassified(const std::string& path, const ClassifiedDisk& disk) {
         (void)disk;
         return open(path);
+    }
+    // Whether this process may open `path` for reading and writing, asked without opening it,
+    // so that nothing reaches the device. Unknown where the backend cannot tell.
+    virtual NodeAccess nodeAccess(const std::string& path) {
+        (void)path;
+        return NodeAccess::Unknown;
     }
     // Arrivals and removals go to the listener, on the host's thread.
     virtual void setListener(Listener listener) = 0;

@@ -226,6 +226,9 @@ platform::DeviceHandle SimulatedDeviceSystem::openChecked(
         if (slot == nullptr) {
             kind = platform::FailureKind::Gone;
             reason = "the device is gone";
+        } else if (!slot->entry.permitted) {
+            kind = platform::FailureKind::Permission;
+            reason = platform::kPermissionDeniedReason;
         } else if (!slot->entry.openable) {
             kind = platform::FailureKind::Other;
             reason = "the device cannot be opened";
@@ -248,6 +251,13 @@ platform::DeviceHandle SimulatedDeviceSystem::openChecked(
     }
     reportFailure(path, kind, "quill-pcisp: " + path + ": " + reason, nullptr);
     return {};
+}
+
+platform::NodeAccess SimulatedDeviceSystem::nodeAccess(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    const Slot* slot = findSlot(path);
+    if (slot == nullptr) return platform::NodeAccess::Unknown;
+    return slot->entry.permitted ? platform::NodeAccess::Granted : platform::NodeAccess::Denied;
 }
 
 void SimulatedDeviceSystem::reportFailure(const std::string& path, platform::FailureKind kind,

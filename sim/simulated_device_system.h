@@ -32,6 +32,7 @@ struct DiskEntry {
     std::optional<std::string> port;  // the USB port it hangs on
     bool interfacePathReadable = true;
     bool openable = true;
+    bool permitted = true;                  // false: this user may not open it
     std::shared_ptr<RequestTarget> target;  // null: every request fails
 };
 
@@ -92,6 +93,7 @@ class SimulatedDeviceSystem final : public platform::DeviceSystem {
     }
     // Failed opens and requests, in the same words as on real devices.
     void setFailureListener(FailureListener listener) override;
+    platform::NodeAccess nodeAccess(const std::string& path) override;
 
   private:
     class Connection;

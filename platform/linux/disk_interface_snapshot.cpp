@@ -78,7 +78,8 @@ void DiskIdentityCache::forget(std::string_view node) {
 }
 
 std::unique_ptr<DiskInterfaceSnapshot> snapshotDiskInterfaces(udev* context,
-                                                              DiskIdentityCache& cache) {
+                                                              DiskIdentityCache& cache,
+                                                              const UdevReadiness& readiness) {
     if (context == nullptr) return nullptr;
     // The class folder lists every scsi_generic device as a link to its folder below
     // /sys/devices. The link is made with the device and goes with it, and sysfs does not hand
@@ -126,6 +127,9 @@ std::unique_ptr<DiskInterfaceSnapshot> snapshotDiskInterfaces(udev* context,
             continue;
         }
         std::string syspath = linkedPath(kScsiGenericClass, *target);
+        // Not there yet: udev has yet to give the node its permissions. Its event, or a later
+        // pass, finds it set up.
+        if (!readiness.ready(syspath)) continue;
         // A device that left between the scan and this read is no longer present.
         auto identity = reader.read(syspath);
         if (!identity) continue;

@@ -10,6 +10,7 @@
 
 #include "platform/device_system.h"
 #include "platform/linux/disk_identity.h"
+#include "platform/linux/udev_readiness.h"
 
 struct udev;
 
@@ -44,7 +45,8 @@ class DiskIdentityCache {
     std::size_t size() const { return nodes_.size(); }
 
   private:
-    friend std::unique_ptr<DiskInterfaceSnapshot> snapshotDiskInterfaces(udev*, DiskIdentityCache&);
+    friend std::unique_ptr<DiskInterfaceSnapshot> snapshotDiskInterfaces(udev*, DiskIdentityCache&,
+                                                                         const UdevReadiness&);
     struct Node {
         ino_t link;          // the inode number of the node's link in the class folder
         std::string target;  // and what the link points to
@@ -59,9 +61,10 @@ class DiskIdentityCache {
 // Lists the scsi_generic devices in sysfs order, as libudev enumerates them, reading sysfs
 // directly. Null when the list cannot be read or the backend has no udev context (it has none
 // when libudev could not start, and then hears of no device either). With a cache, a node
-// already read as the same device is not read again.
-std::unique_ptr<DiskInterfaceSnapshot> snapshotDiskInterfaces(udev* context,
-                                                              DiskIdentityCache& cache);
+// already read as the same device is not read again. A node udev has not finished setting up
+// is left out (and not kept in the cache) until it has.
+std::unique_ptr<DiskInterfaceSnapshot> snapshotDiskInterfaces(
+    udev* context, DiskIdentityCache& cache, const UdevReadiness& readiness = UdevReadiness());
 std::unique_ptr<DiskInterfaceSnapshot> snapshotDiskInterfaces(udev* context);
 
 // libudev's order of device paths: element by element, a path before the paths below it.

@@ -58,6 +58,7 @@ LinuxDeviceSystem::LinuxDeviceSystem(LinuxDeviceSystemOptions options)
     EventSource source = ::access(options_.udevControlPath.c_str(), F_OK) == 0
                              ? EventSource::Udev
                              : EventSource::Kernel;
+    if (source == EventSource::Udev) readiness_ = UdevReadiness(options_.udevDatabasePath);
     if (!options_.monitorEvents) return;
     monitor_ = HotplugMonitor::create(udev_.get(), source);
     if (!monitor_)
@@ -68,7 +69,7 @@ LinuxDeviceSystem::LinuxDeviceSystem(LinuxDeviceSystemOptions options)
 LinuxDeviceSystem::~LinuxDeviceSystem() = default;
 
 std::unique_ptr<DiskInterfaceSet> LinuxDeviceSystem::presentDiskInterfaces() {
-    auto snapshot = snapshotDiskInterfaces(udev_.get(), identities_);
+    auto snapshot = snapshotDiskInterfaces(udev_.get(), identities_, readiness_);
     // A listing that failed tells nothing new: what the last one found stays, and every open
     // still checks the node against it.
     if (!snapshot) return nullptr;
@@ -131,6 +132,11 @@ DeviceHandle LinuxDeviceSystem::openChecked(const std::string& path,
     if (status >= 0) ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK);
     auto connection = std::make_unique<SgConnection>(std::move(fd), path, options_.diagnostics);
     return DeviceHandle(std::make_unique<LockedConnection>(std::move(connection), std::move(lock)));
+}
+
+NodeAccess LinuxDeviceSystem::nodeAccess(const std::string& path) {
+    if (::access(path.c_str(), R_OK | W_OK) == 0) return NodeAccess::Granted;
+    return errno == EACCES || errno == EPERM ? NodeAccess::Denied : NodeAccess::Unknown;
 }
 
 void LinuxDeviceSystem::setFailureListener(FailureListener listener) {

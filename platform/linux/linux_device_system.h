@@ -10,6 +10,7 @@
 #include "platform/device_system.h"
 #include "platform/linux/disk_interface_snapshot.h"
 #include "platform/linux/udev_handles.h"
+#include "platform/linux/udev_readiness.h"
 
 namespace platform::linux_backend {
 
@@ -27,6 +28,10 @@ struct LinuxDeviceSystemOptions {
     std::function<void(const DeviceFailure& failure)> diagnostics;
     // Present while a udev daemon runs; events then come from it, otherwise from the kernel.
     std::string udevControlPath = "/run/udev/control";
+    // udev's database: while a udev daemon runs, a node it has not recorded there yet is not
+    // set up (permissions, ACL) and is left out of the listings until it is. Empty: every node
+    // counts as set up as soon as it is there.
+    std::string udevDatabasePath = "/run/udev/data";
     // False: no event monitor at all, as on a system where it cannot be set up.
     bool monitorEvents = true;
     // Where the lock of each USB port's product is kept (one file per port); empty: no locks.
@@ -53,6 +58,8 @@ class LinuxDeviceSystem final : public DeviceSystem {
     std::unique_ptr<DiskInterfaceSet> presentDiskInterfaces() override;
     DeviceHandle open(const std::string& path) override;
     void setFailureListener(FailureListener listener) override;
+    // Asks the system (access(2)) without opening the node.
+    NodeAccess nodeAccess(const std::string& path) override;
     // Checks the node against the classified disk instead of the last listing.
     DeviceHandle openClassified(const std::string& path, const ClassifiedDisk& disk) override;
     void setListener(Listener listener) override {
@@ -86,6 +93,7 @@ class LinuxDeviceSystem final : public DeviceSystem {
     std::unique_ptr<PortLocks> locks_;
     // What the listings read of each node; a node's udev event drops it.
     DiskIdentityCache identities_;
+    UdevReadiness readiness_;
 };
 
 }  // namespace platform::linux_backend

@@ -13,7 +13,7 @@ std::string describeOpenFailure(const std::string& path, int error) {
             break;
         case EACCES:
         case EPERM:
-            reason = "permission denied — install packaging/70-quill-pcisp.rules or run as root";
+            reason = kPermissionDeniedReason;
             break;
         case ENOENT:
         case ENODEV:

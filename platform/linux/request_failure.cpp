@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/device_failure.h"
 #include "platform/stop_signals.h"
 
 namespace platform::linux_backend {
@@ -72,7 +73,7 @@ std::string describeFailedCall(const std::string& path, int error) {
             break;
         case EACCES:
         case EPERM:
-            reason = "permission denied — install packaging/70-quill-pcisp.rules or run as root";
+            reason = kPermissionDeniedReason;
             break;
         default:
             reason = std::strerror(error);

@@ -28,6 +28,7 @@ class BoundPort final : public DeviceSystem {
     std::unique_ptr<DiskInterfaceSet> presentDiskInterfaces() override;
     DeviceHandle open(const std::string& path) override;
     DeviceHandle openClassified(const std::string& path, const ClassifiedDisk& disk) override;
+    NodeAccess nodeAccess(const std::string& path) override { return shared_.nodeAccess(path); }
     void setListener(Listener listener) override;
     void setChangeListener(ChangeListener listener) override;
     void setFailureListener(FailureListener listener) override;

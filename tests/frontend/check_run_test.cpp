@@ -3,6 +3,7 @@
 // answer is what --update then does, and that it never changes the product.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -44,7 +45,8 @@ struct ToolRun {
 // `quill-pcisp --headless --check|--update --tick-ms 5 --simulate SCENARIO [--fault F]` on a
 // virtual clock.
 ToolRun RunOne(const std::string& scenario, bool check, const std::vector<std::string>& faults = {},
-               bool json = false) {
+               bool json = false,
+               const std::function<void(sim::SimulatedDeviceSystem&)>& prepare = {}) {
     frontend::Options options;
     options.headless = true;
     options.check = check;
@@ -65,6 +67,7 @@ ToolRun RunOne(const std::string& scenario, bool check, const std::vector<std::s
         return run;
     }
     if (*product) run.before = WrittenOf(**product);
+    if (prepare) prepare(bus);
     run.status = frontend::RunDialog(options, windows, bus, nullptr, out, err);
     if (*product) run.after = WrittenOf(**product);
     run.out = out.str();
@@ -136,6 +139,22 @@ TEST(Check, AnswersWhatUpdateThenDoesAndChangesNothing) {
         }
         ToolRun update = RunOne(c.scenario, false, c.faults);
         EXPECT_EQ(update.status, c.status) << "--update ended otherwise: " << update.out;
+    }
+}
+
+TEST(Check, AProductThisUserMayNotOpenAnswers77AsUpdateDoes) {
+    auto denied = [](sim::SimulatedDeviceSystem& bus) {
+        sim::DiskEntry disk;
+        disk.path = "sim:/dev/sg241";
+        disk.parentDeviceId = "USB\\VID_6E39&PID_7C15\\QP2612000009";
+        disk.permitted = false;
+        bus.attach(disk, false);
+    };
+    for (bool check : {true, false}) {
+        SCOPED_TRACE(check ? "--check" : "--update");
+        ToolRun run = RunOne("none", check, {}, true, denied);
+        EXPECT_EQ(run.status, 77) << run.out << run.err;
+        EXPECT_NE(run.out.find("\"outcome\":\"no-access\""), std::string::npos) << run.out;
     }
 }
 

@@ -40,6 +40,11 @@ platform::linux_backend::LinuxDeviceSystemOptions LinuxDialog::withRecorders(
     static TestLockFolder locks;
     if (options.lockDirectory == platform::linux_backend::LinuxDeviceSystemOptions{}.lockDirectory)
         options.lockDirectory = locks.path();
+    // udev's database is not in the testbed: a mocked node is set up as soon as it is there,
+    // unless a test gives a database of its own.
+    if (options.udevDatabasePath ==
+        platform::linux_backend::LinuxDeviceSystemOptions{}.udevDatabasePath)
+        options.udevDatabasePath.clear();
     if (!options.diagnostics)
         options.diagnostics = [&self](const platform::DeviceFailure& failure) {
             self.diagnostics.push_back(failure.text);

@@ -50,8 +50,7 @@ TEST_P(OpenRefused, SaysWhy) {
 }
 
 const std::string kPermission =
-    "quill-pcisp: /dev/sg250: permission denied — install packaging/70-quill-pcisp.rules or "
-    "run as root";
+    std::string("quill-pcisp: /dev/sg250: ") + platform::kPermissionDeniedReason;
 const std::string kGone = "quill-pcisp: /dev/sg250: the device is gone";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,9 +82,7 @@ TEST(OpenRefusedDuringDiscovery, ProductWithoutPermission) {
                                       "Open Ostrel USB device failed.", "USB device not found!"};
     EXPECT_EQ(harness.logLines(), expected);
     EXPECT_EQ(dlg.m_wDevicePID, 0);
-    EXPECT_EQ(harness.diagnostics,
-              std::vector<std::string>{"quill-pcisp: /dev/sg250: permission denied — install "
-                                       "packaging/70-quill-pcisp.rules or run as root"});
+    EXPECT_EQ(harness.diagnostics, std::vector<std::string>{kPermission});
     EXPECT_TRUE(responder.calls().empty());
 }
 
