@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/load_firmware_images.h"
 
 #include <array>

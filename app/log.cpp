@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/quill_pcisp_dlg.h"
 
 // Each line is added at the end of the edit's text; the text before it is left as it is.

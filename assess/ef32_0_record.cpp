@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "assess/ef32_0_record.h"
 
 #include <algorithm>

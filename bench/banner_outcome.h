@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // What the dialog shows of an update's outcome: the banner pictures set after the press. An

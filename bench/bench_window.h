@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The dialog in a real Qt window (drawn offscreen by the benchmarks' entry), on an empty

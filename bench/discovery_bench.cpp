@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One discovery pass over 1,000 USB disks of other products (two log lines each), with an empty
 // log and with 20,000 lines already in it; on the headless window, and on the terminal, whose
 // printer writes every line.

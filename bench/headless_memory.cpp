@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The memory of a headless run that logs without end: the dialog on the terminal host as
 // `quill-pcisp --headless --simulate mask0210 --fault MASK_QUERY:check-condition --tick-ms 1`
 // runs it, a Mask Code product whose probe always fails ticking every millisecond, but in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Many simulated products updated at once in line mode, in real time: with the eFlash
 // latencies of real controllers the line should take about as long as its slowest product;
 // without latencies, what each port costs the line should not grow with the number of ports.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One log append at a given log length, side by side: the append the dialog makes, and the
 // whole-text rewrite it made before (text read, extended, set again), on each host: the
 // headless window and the terminal (headless window and text printer). The Qt window's are in

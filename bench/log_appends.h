@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // What the log benchmarks share: a log of a given length, the whole-text append the log made

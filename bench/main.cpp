@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The benchmarks' entry: the Qt application the window benchmarks need, drawn offscreen unless
 // a platform is chosen, then every benchmark.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A long run in virtual time: 24 hours of one-second ticks with a Mask Code device whose probe
 // always fails, so the log grows all day. Reports how much the tool's heap and resident memory
 // grew against the bytes of log text (and what the log's string holds room for).

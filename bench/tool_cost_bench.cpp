@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the tool itself costs per update: the same updates as update_bench.cpp, against a
 // responder that answers without simulating flash. Timed whole, from the dialog's start (its
 // discovery and the assessment of the product) to the outcome, on the monotonic clock; the

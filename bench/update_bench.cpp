@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A whole update against the simulated product, in virtual time: what the tool itself costs
 // per update (the simulated controller's AES work included), and one 64 KB request. An update
 // that does not end on "Update complete!" fails the benchmark.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One log append at a given log length in the Qt window (drawn offscreen), side by side with
 // the whole-text rewrite the log made before. In a file of its own that sorts last, so these run
 // after the others: once Qt has built a window, the process's memory is laid out differently and

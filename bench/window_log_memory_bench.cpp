@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window's memory with a long log: the peak resident set of the process after the window
 // has taken 100,000 log lines through the log's own append and drawn them. Run it alone
 // (--benchmark_filter=WindowLogMemory) so that the peak is the window's, not another

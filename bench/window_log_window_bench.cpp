@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The log window open beside the main window: one log append at a given log length, and the
 // memory of both windows at 100,000 lines. The log window shows the dialog's own log text: the
 // lines are kept once, and an append costs the main log's append and a signal; the log window

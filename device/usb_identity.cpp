@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "device/usb_identity.h"
 
 #include "device/usb_ids.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "firmware/log_fw_identity.h"
 
 std::string LogFwIdentity(LogSink& log, RecordSource source, const FwIdentity& identity) {

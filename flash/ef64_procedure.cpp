@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "flash/ef64_procedure.h"
 
 #include "device/send_isp_command.h"

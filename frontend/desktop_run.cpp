@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "frontend/desktop_run.h"
 
 #include "app/quill_pcisp_app.h"

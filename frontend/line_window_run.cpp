@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "frontend/line_window_run.h"
 
 #include <QApplication>

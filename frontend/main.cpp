@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // quill-pcisp: the tool's window, or with --headless the same dialog on the terminal. The
 // executable itself links no Qt: the window front-end is a module loaded only for a window.
 #include <unistd.h>

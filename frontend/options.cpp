@@ -1,17 +1,85 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "frontend/options.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <charconv>
 #include <set>
 
+#include "frontend/bash_completion.h"
+#include "frontend/help_text.h"
 #include "frontend/line_checks.h"
+
 #include "sim/fault_injection.h"
 #include "sim/scenario.h"
 
 namespace frontend {
 
 namespace {
+
+constexpr const char* kExamples =
+    "Examples:\n"
+    "  quill-pcisp --headless --update\n"
+    "      update the connected product on the terminal; the exit status tells how it\n"
+    "      ended (see below)\n"
+    "  quill-pcisp --headless --simulate application-old --update --tick-ms 5\n"
+    "      a whole two-stage update of a simulated product, no product needed\n";
+
+constexpr std::array<const char*, 2> kTimings{"none", "realistic"};
+
+// The value of an option that takes a whole number from `low` to `high`.
+CLI::Validator WholeNumber(int low, int high) {
+    return CLI::Validator(
+        [low, high](std::string& text) -> std::string {
+            int value = 0;
+            auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            bool digits =
+                !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+            if (!digits) return "'" + text + "' is not a whole number";
+            if (error != std::errc() || end != text.data() + text.size() || value < low ||
+                value > high)
+                return "'" + text + "' is not between " + std::to_string(low) + " and " +
+                       std::to_string(high);
+            return {};
+        },
+        "");
+}
+
+// The value of an option that takes one of `words`.
+template <std::size_t N>
+CLI::Validator OneOf(const std::array<const char*, N>& words) {
+    return CLI::Validator(
+        [words](std::string& text) -> std::string {
+            std::string list;
+            for (std::size_t i = 0; i < N; ++i) {
+                if (text == words[i]) return {};
+                list += std::string(i == 0 ? "" : i + 1 == N ? " or " : ", ") + words[i];
+            }
+            return "'" + text + "' is not " + list;
+        },
+        "");
+}
+
+// CLI11's own reasons in plain words: a missing value, a word no option knows.
+std::string PlainWords(const CLI::ParseError& error, const CLI::App& app) {
+    std::string what = error.what();
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
+        std::string name = what.substr(0, what.find(':'));
+        if (const CLI::Option* option = app.get_option_no_throw(name))
+            return name + ": needs a value (" + option->get_type_name() + ")";
+    }
+    if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
+        auto extras = app.remaining();
+        if (!extras.empty()) {
+            const std::string& word = extras.front();
+            return word.starts_with("-") ? "unknown option '" + word + "'"
+                                         : "unexpected word '" + word + "'";
+        }
+    }
+    return what;
+}
 
 constexpr const char* kExitStatuses =
     "Exit status with --update:\n"
@@ -26,14 +94,15 @@ constexpr const char* kExitStatuses =
     "Exit status with --list: 0 products listed, 3 none present.\n";
 
 constexpr const char* kJsonEvents =
-    "With --json every line is one JSON object: \"v\" (2) and \"event\", one of log, banner,\n"
-    "message (\"text\", \"kind\"), progress (\"pos\", \"high\"), button (\"enabled\"),\n"
-    "log_cleared, device (\"node\", \"usb_port\", \"vid\", \"pid\", \"serial\", \"code\"),\n"
-    "firmware (\"memory\", \"tag\", \"version\", \"name\", \"verdict\", \"image_version\"),\n"
-    "error (\"node\", \"command\", \"kind\", \"text\"), interrupted (\"signal\"), trace\n"
-    "(\"cdb\", \"dir\", \"len\"), product (\"node\", \"location\", \"vid\", \"pid\", \"serial\"),\n"
-    "and last outcome (\"status\", \"outcome\"). Bytes that are not UTF-8 read as\n"
-    "U+FFFD, with the exact bytes in hex in the field's \"_bytes\" twin (\"text_bytes\").\n"
+    "With --json every line is one JSON object: \"v\" (2) and \"event\", one of log,\n"
+    "banner, message (\"text\", \"kind\"), progress (\"pos\", \"high\"), button\n"
+    "(\"enabled\"), log_cleared, device (\"node\", \"usb_port\", \"vid\", \"pid\",\n"
+    "\"serial\", \"code\"), firmware (\"memory\", \"tag\", \"version\", \"name\",\n"
+    "\"verdict\", \"image_version\"), error (\"node\", \"command\", \"kind\", \"text\"),\n"
+    "interrupted (\"signal\"), trace (\"cdb\", \"dir\", \"len\"), product (\"node\",\n"
+    "\"location\", \"vid\", \"pid\", \"serial\"), and last outcome (\"status\",\n"
+    "\"outcome\"). Bytes that are not UTF-8 read as U+FFFD, with the exact bytes in hex\n"
+    "in the field's \"_bytes\" twin (\"text_bytes\").\n"
     "With --all each port's objects carry \"port\"; a summary object per port (\"port\",\n"
     "\"serial\", \"before\", \"after\", \"outcome\", \"status\", \"seconds\") and the line's\n"
     "outcome, without \"port\", come last.\n";
@@ -62,13 +131,14 @@ std::string ScenarioHelp() {
     }
     text +=
         "\nFaults for --fault CMD:KIND[:COUNT] (COUNT: how many times, default every time):\n"
-        "  CMD   a command name without ISP_CMD_, e.g. CHECKSUM_EF64_MAIN; CMD@N starts at\n"
-        "        its Nth request (COUNT then counts from there)\n"
+        "  CMD   a command name without ISP_CMD_, e.g. CHECKSUM_EF64_MAIN; CMD@N starts\n"
+        "        at its Nth request (COUNT then counts from there)\n"
         "  KIND  transport, check-condition, timeout, unplug, short or corrupt\n"
-        "  With --all, PORT:CMD:KIND[:COUNT] puts the fault on the product of one port only.\n"
+        "  With --all, PORT:CMD:KIND[:COUNT] puts the fault on the product of one port\n"
+        "  only.\n"
         "\nWith --all, --simulate takes a comma-separated list: one product per port, the\n"
-        "ports named 1-1, 1-2, ... in the order of the list. --simulate-move 1-1:1-3 makes\n"
-        "the product of port 1-1 come back from its first restart on port 1-3.\n";
+        "ports named 1-1, 1-2, ... in the order of the list. --simulate-move 1-1:1-3\n"
+        "makes the product of port 1-1 come back from its first restart on port 1-3.\n";
     return text;
 }
 
@@ -80,7 +150,7 @@ std::string Misread(const CLI::App& app, int argc, const char* const* argv) {
         if (!word.starts_with("--")) return false;
         auto options = app.get_options([word](const CLI::Option* option) {
             const auto& names = option->get_lnames();
-            return option->get_type_size_min() > 0 &&
+            return option->get_expected_max() > 0 &&
                    std::find(names.begin(), names.end(), word.substr(2)) != names.end();
         });
         return !options.empty();
@@ -94,8 +164,11 @@ std::string Misread(const CLI::App& app, int argc, const char* const* argv) {
         }
         if (word.size() > 1 && word[0] == '-' && word[1] != '-' && word != "-h")
             return "unknown option '" + std::string(word) + "'";
-        if (word.starts_with("--help=") || word.starts_with("--version="))
-            return std::string(word.substr(0, word.find('='))) + " takes no value";
+        if (auto equals = word.find('='); word.starts_with("--") && equals != word.npos) {
+            std::string name(word.substr(0, equals));
+            const CLI::Option* option = app.get_option_no_throw(name);
+            if (option && option->get_expected_max() == 0) return name + ": takes no value";
+        }
     }
     return {};
 }
@@ -141,8 +214,11 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
     bool help = false;
     bool version = false;
     app.set_help_flag();
-    app.add_flag("-h,--help", help, "Print this help message and exit");
-    app.add_flag("--version", version, "Display program version information and exit");
+    bool completion = false;
+    app.add_flag("-h,--help", help, "print this help and exit");
+    app.add_flag("--version", version, "print the version and exit");
+    // The build writes the bash completion script with it; not a user's option.
+    app.add_flag("--bash-completion", completion)->group("");
     app.add_flag("--headless", options.headless, "no window: run the dialog on the terminal");
     auto* simulate = app.add_option("--simulate", options.scenario,
                                     "use the simulated product in SCENARIO instead of devices")
@@ -154,7 +230,7 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
         "--update", options.update,
         "press \"Update F/W\" on the first tick it is enabled, then exit with the outcome");
     app.add_option("--tick-ms", options.tickMs, "poller period in milliseconds (default 1000)")
-        ->check(CLI::Range(1, 60000))
+        ->check(WholeNumber(1, 60000))
         ->type_name("N");
     app.add_flag("--trace", options.trace,
                  "with --simulate or --replay: print each request to stderr");
@@ -175,13 +251,13 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
     std::string timing = "none";
     app.add_option("--simulate-timing", timing,
                    "with --simulate: none (answers at once) or realistic (eFlash latencies)")
-        ->check(CLI::IsMember({"none", "realistic"}))
+        ->check(OneOf(kTimings))
         ->type_name("TIMING")
         ->needs(simulate);
     app.add_option("--simulate-restart-ms", options.restartMs,
                    "with --simulate: how long a restart keeps the product off the bus "
                    "(default: three ticks)")
-        ->check(CLI::Range(0, 600000))
+        ->check(WholeNumber(0, 600000))
         ->type_name("N")
         ->needs(simulate);
     app.add_option("--simulate-move", options.moves,
@@ -265,23 +341,27 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
             if (scoped.port && !options.all)
                 throw CLI::ValidationError("--fault", "a fault for one port needs --all");
             if (!sim::parseFault(scoped.rule, reason))
-                throw CLI::ValidationError("--fault", "bad fault '" + fault + "': " + reason);
+                throw CLI::ValidationError("--fault", reason);
         }
         for (const auto& check : {CheckPortFaults, CheckPortMoves})
             if (auto wrong = check(options))
                 throw CLI::ValidationError(wrong->option, wrong->reason);
     } catch (const CLI::ParseError& e) {
-        problem = e.what();
+        problem = PlainWords(e, app);
     }
     if (!problem.empty()) {
         err << "quill-pcisp: " << problem << "\n"
-            << "Usage: quill-pcisp [--headless] [--simulate SCENARIO [--fault CMD:KIND[:COUNT]]... "
-               "[--trace]] [--update | --list] [--json] [--tick-ms N]\n"
-            << "Try 'quill-pcisp --help' for more.\n";
+            << UsageText(app) << "Try 'quill-pcisp --help' for more.\n";
         return kExitBadCommandLine;
     }
     if (help) {
-        out << app.help();
+        out << HelpText(app, kExamples, app.get_footer());
+        return 0;
+    }
+    if (completion) {
+        auto scenarios = sim::scenarioNames();
+        out << BashCompletion(app, {{"SCENARIO", {scenarios.begin(), scenarios.end()}},
+                                    {"TIMING", {kTimings.begin(), kTimings.end()}}});
         return 0;
     }
     if (version) {

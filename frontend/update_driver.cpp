@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "frontend/update_driver.h"
 
 #include "app/quill_pcisp_dlg.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window front-end module: what quill-pcisp runs when it is not asked for the terminal.
 #include "frontend/window_module.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The window front-end is a module of its own, loaded by quill-pcisp only when a window is

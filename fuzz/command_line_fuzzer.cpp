@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line: any words, up to a dozen. Parsing never throws; it answers 0 only for an
 // exact help or version word, 64 when it refuses, or gives options that all hold: a known
 // scenario, faults that parse and need it, a trace only of a simulation or a replay, a tick

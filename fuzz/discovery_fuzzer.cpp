@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Discovery over disks whose identifiers come from the fuzzer: never reads past a string,
 // never opens a disk that is not the product.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Identity records from the device: the log lines, the version number, the EF32_0 record
 // tests and the firmware name test, on any 64 bytes and any mode.
 #include <cstdint>

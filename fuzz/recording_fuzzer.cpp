@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Recording files: the reader on any bytes, whole files (starting with the magic) or sessions
 // (anything else, packed behind a good header so that the entries themselves are reached). A
 // recording it accepts must read back the same once written again, and must replay without

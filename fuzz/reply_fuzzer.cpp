@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whole checks and updates against a product whose replies come from the fuzzer: the dialog
 // on the virtual-time host finds the simulated product, judges its firmware and is pressed
 // to update it, while every reply may be lost, rejected, cut short, padded, rewritten or cut

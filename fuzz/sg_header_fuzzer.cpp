@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the kernel writes into the header of an SG_IO request, with any values in its status,
 // host and driver status, residual count and sense length fields. A request counts as
 // completed only without host or driver errors, never reports more bytes moved than asked

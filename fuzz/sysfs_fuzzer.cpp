@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Linux backend's reading of sysfs: attribute values as a device or the kernel may give
 // them (any bytes, trailing white space, missing) turned into compatible and parent
 // identifiers, then discovery over the disks they describe. A parent identifier reads back as

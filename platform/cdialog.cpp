@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/cdialog.h"
 
 CDialog::CDialog(int templateId, platform::Platform& platform)

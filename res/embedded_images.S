@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* The firmware image set, linked in as read-only data. Each file is framed by a start and an
    end symbol; the image directory is on the assembler's include path. */
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Sets up, builds Release with the benchmarks into build-bench/ (or $BUILD_DIR) and runs them:
 # - quill_bench, the tool's own benchmarks; the figures go to the terminal and, as JSON, to
 #   $BENCH_OUT (default build-bench/bench.json); the memory benchmarks (the window with a long

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Compares two builds of the tool run by run: every simulated single-product scenario with
 # --update, without a fault and with each fault kind on each command, once and always. For
 # each run the text output, the request trace (the "cdb:" lines of stderr, with --trace) and

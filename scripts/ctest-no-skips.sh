@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs ctest with the given arguments, and fails like a failed test when any test did not run
 # (skipped, not run or disabled): a suite that could not run on this machine (no umockdev
 # preload, no display platform, no QEMU) has proved nothing, and CTest alone would still say

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The simulated products, the commands and the fault kinds that the sweeps over every fault run
 # through; sourced by fault-sweep.sh and compare-builds.sh.
 scenarios="mask0210 mask0110 protect application-old application-current application-new

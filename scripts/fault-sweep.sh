@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs `quill-pcisp --headless --update` on every simulated product with one fault on each
 # command: every kind, once, twice, three times and always. Prints how many runs ended with
 # each exit status; a run still going after TIMEOUT seconds counts as a hang (status 124).

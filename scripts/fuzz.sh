@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the fuzzers with clang (AddressSanitizer, UndefinedBehaviorSanitizer, libFuzzer) and
 # runs each from its seeds in fuzz/seeds/<name>/, one after the other. By default each stops
 # after 20000 inputs or 20 seconds, whichever comes first (FUZZ_RUNS, FUZZ_SECONDS change

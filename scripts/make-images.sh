@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Regenerates the demo firmware images in res/firmware/ with the image builder.
 set -euo pipefail
 cd "$(dirname "$0")/.."

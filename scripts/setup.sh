@@ -1,18 +1,32 @@
 #!/usr/bin/env bash
-# Installs what building, testing and running the tool needs on Debian 12.
+# SPDX-License-Identifier: Apache-2.0
+# Installs what building, testing, packaging and running the tool needs on Debian 12.
+#   setup.sh          everything (scripts/test.sh)
+#   setup.sh --tool   only what building and running the terminal tool needs (scripts/demo.sh)
 set -euo pipefail
 
+# The terminal tool: its compiler, build tools and libraries.
 packages=(
   cmake ninja-build g++ pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libssl-dev libcli11-dev nlohmann-json3-dev python3 zlib1g-dev
-  libudev-dev umockdev libumockdev-dev
-  qt6-base-dev fonts-dejavu-core fonts-dejavu-extra
-  xvfb dbus at-spi2-core python3-dbus python3-gi
-  clang libclang-rt-14-dev
-  help2man man-db dpkg-dev file lintian desktop-file-utils appstream
-  qemu-system-x86 busybox-static strace
+  libssl-dev libcli11-dev nlohmann-json3-dev libudev-dev zlib1g-dev
 )
+tool_only=0
+[ "${1:-}" != --tool ] || tool_only=1
+if [ $tool_only = 0 ]; then
+  packages+=(
+    # The window, the tests, the benchmarks and the fuzzers.
+    qt6-base-dev fonts-dejavu-core fonts-dejavu-extra
+    # The window as assistive technology reads it, under Xvfb.
+    xvfb dbus at-spi2-core python3-dbus python3-gi
+    libgtest-dev libgmock-dev libbenchmark-dev python3
+    umockdev libumockdev-dev
+    clang libclang-rt-14-dev
+    # The manual page and the Debian packages, built and checked.
+    help2man man-db debhelper dpkg-dev file lintian desktop-file-utils appstream
+    # The tests through a real kernel's USB stack.
+    qemu-system-x86 busybox-static strace
+  )
+fi
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -25,6 +39,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+[ $tool_only = 0 ] || exit 0
 
 # Debian's kernel for the tests through a real USB stack (tests/kernel): the package is only
 # downloaded and unpacked, never installed. Kept in a cache folder; nothing to do when there.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Sets up the machine, builds everything and runs every test: the test suites, the same suites
 # built with AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded run of each fuzzer.
 # QUICK=1 runs the plain suites only. A suite that is skipped fails the run unless

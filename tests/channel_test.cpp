@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The transport, the vendor commands and a programming procedure on their own: a stand-in
 // connection and a log sink, no dialog and no window system.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The system's own code builds and runs with no window system or device backend: none of its
 # files may include a Qt, libudev or Linux header.
 set -euo pipefail

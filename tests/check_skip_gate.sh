@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The test command's gate on skipped suites, run on a small CTest project of its own: a skip
 # fails the run unless QUILL_ALLOW_SKIP says it is intended, and a failure stays a failure.
 set -euo pipefail

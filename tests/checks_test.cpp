@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The mask probe and the version checks against the simulated product, log line by line.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Identity records, version numbers, and the firmware name test with its image-set choice.
 #include <gtest/gtest.h>
 

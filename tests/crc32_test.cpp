@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The CRC-32 that seals firmware bodies and information pages.
 #include <gtest/gtest.h>
 

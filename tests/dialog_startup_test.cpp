@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The dialog after start-up, the system menu, keys, and the application object.
 #include <gtest/gtest.h>
 

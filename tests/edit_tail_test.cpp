@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A headless run keeps only the end of its edits' text: the lines it counts and where it
 // scrolls stay as with the whole text, and the text it keeps stays small. (What a run prints
 // comes from the dialog's events, not from the window's text.)

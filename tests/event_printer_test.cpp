@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the terminal shows of the dialog, built on its events: log lines as appended and "== "
 // event lines, the JSON lines, and the status line.
 #include <gtest/gtest.h>

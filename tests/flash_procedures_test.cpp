@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Each step of the three programming procedures failing in turn: what is logged, where the
 // progress bar stands, what is sent after it, and the result.
 #include <gtest/gtest.h>

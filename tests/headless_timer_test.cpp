@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The headless host's timer after the loop was blocked: at most one tick is pending.
 #include <gtest/gtest.h>
 

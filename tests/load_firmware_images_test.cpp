@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loading the embedded image set: its order, its messages and what stays empty.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The log, the trace field, the banner, the progress bar and the small buttons.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Appending to the log leaves exactly what setting the whole extended text left.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one-second poller and device changes, in virtual time against the simulated product.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // --list: the products among the present disks, told from their identifiers alone.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The simulated product's state file: what a later run meets is the product an earlier run
 // left, and a damaged file is refused, never half read.
 #include <gtest/gtest.h>

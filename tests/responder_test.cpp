@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The responder that stands for the product when the tool's own cost is measured: the tool
 // completes its updates against it and it then runs what the tool sent.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stop a user's SIGINT or SIGTERM asks for, as every device system honours it.
 #include <gtest/gtest.h>
 #include <signal.h>

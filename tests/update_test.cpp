@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The whole update, end to end in virtual time against the simulated product: the log line by
 // line and the requests byte for byte.
 #include <gtest/gtest.h>

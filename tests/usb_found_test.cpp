@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Discovery: which disks are the product, in which code location, and what the log says.
 #include <gtest/gtest.h>
 

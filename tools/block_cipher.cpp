@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tools/block_cipher.h"
 
 // AES through libcrypto's block functions: a run of the tool on the simulated product then

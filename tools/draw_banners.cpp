@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Draws the six banner pictures and the application icon from the packaged DejaVu fonts.
 //
 //   draw_banners RES_DIR PACKAGING_DIR

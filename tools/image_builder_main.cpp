@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // quill-image-builder OUTPUT_DIR: writes the demo image set the updater embeds.
 
 #include <cstdio>

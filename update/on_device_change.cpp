@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/quill_pcisp_dlg.h"
 #include "device/usb_ids.h"
 

@@ -1,4 +1,5 @@
 #!/bin/busybox sh
+# SPDX-License-Identifier: Apache-2.0
 # The first process of the benchmark machine: makes USB disks on the real kernel (one configfs
 # gadget with a mass_storage function per dummy_hcd controller, up to 16 removable LUNs each,
 # no medium), and for each layout measures the backend's snapshot of them with

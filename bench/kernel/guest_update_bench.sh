@@ -1,4 +1,5 @@
 #!/bin/busybox sh
+# SPDX-License-Identifier: Apache-2.0
 # The first process of the update benchmark's machine: for a two-stage update (application-old)
 # and a mask update (mask0210), the product on the first controller, one traced run of
 # `quill-pcisp --headless --update` against it (strace of every call the tool makes),

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Measures the Linux backend's snapshot of the present disks on a real kernel's sysfs: boots
 # Debian's kernel in QEMU (as tests/kernel does) with dummy_hcd's controllers, each carrying a
 # configfs gadget with a mass_storage function of up to 16 LUNs, so that usb-storage, SCSI and

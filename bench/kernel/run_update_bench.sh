@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The tool's cost on the Linux path: boots Debian's kernel in QEMU (as tests/kernel does), where
 # quill-usb-product is the product on dummy_hcd's USB bus, and updates it with quill-pcisp
 # through usb-storage, SCSI and sg under strace: a two-stage update (application-old) and a mask

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Reads the traced updates of run_update_bench.sh and reports the tool's calls and cost.
 
     update_trace_report.py OUT_DIR COSTS_JSON [BENCH_JSON]

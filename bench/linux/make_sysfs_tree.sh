@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Writes, below ROOT/sys, the folders, files and links that the benchmark machine's kernel shows
 # for N USB disks of one LUN each (one dummy_hcd controller, USB device, interface bound to
 # usb-storage, SCSI host, target, device and sg node each), in ordinary files: bound over /sys

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Linux backend's snapshot of the present disks, per disk, on a mocked sysfs of N USB disks
 // of other products. Runs inside umockdev:
 //   umockdev-wrapper build/bench/linux/quill_linux_bench

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What one system call costs on this machine, by the kinds a run of the tool makes, for the
 // estimate of the tool's own time on the Linux path (bench/kernel/run_update_bench.sh): the
 // machine that traces an update counts its calls by name, and this says what such calls cost

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Linux backend's snapshot of the present disks on the running kernel's own sysfs. The
 // benchmark machine (bench/kernel/run_snapshot_bench.sh) runs it once its USB disks are attached:
 //

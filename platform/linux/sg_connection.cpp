@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/linux/sg_connection.h"
 
 #include <scsi/sg.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/linux/unique_fd.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/record/serial_mask.h"
 
 namespace platform::record {

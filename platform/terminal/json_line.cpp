@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/terminal/json_line.h"
 
 namespace platform::terminal {

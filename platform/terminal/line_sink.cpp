@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/terminal/line_sink.h"
 
 namespace platform::terminal {

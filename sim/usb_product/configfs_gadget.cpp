@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "sim/usb_product/configfs_gadget.h"
 
 #include <sys/stat.h>

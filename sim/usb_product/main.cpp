@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The product on a real USB bus: a FunctionFS mass-storage device whose vendor commands the
 // simulated product answers, leaving and rejoining the bus whenever the product restarts.
 #include <CLI/CLI.hpp>

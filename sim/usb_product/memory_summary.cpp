@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "sim/usb_product/memory_summary.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "sim/usb_product/usb_disk_device.h"
 
 #include <poll.h>

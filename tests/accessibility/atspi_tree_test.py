@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """The window as assistive technology reads it: a real X server (Xvfb), a session bus and the
 accessibility bus (AT-SPI), the tool on a simulated product, and its accessibility tree read
 over D-Bus as a screen reader reads it. Run inside a session bus of its own:

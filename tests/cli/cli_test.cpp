@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The quill-pcisp executable as scripts use it: scenarios, faults, trace and exit statuses.
 #include <gtest/gtest.h>
 #include <signal.h>

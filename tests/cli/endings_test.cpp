@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How runs of the tool end when the world around them does: a reader that goes away, a closed
 // terminal, the user's Ctrl-C or a service manager's SIGTERM at any point of an update, and a
 // state file path that cannot be used.

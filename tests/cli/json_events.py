@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """--json: every line of whole simulated runs parses as JSON and stands for the same line,
 event and exit status as the text form of the same command; the objects only JSON has (device,
 firmware, error) carry what the run found; one whole run equals its golden file."""

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """On a terminal the banner and a progress bar stay on one line of stderr, redrawn in place;
 stdout keeps exactly the lines a pipe gets."""
 import fcntl

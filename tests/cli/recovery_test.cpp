@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pulling the plug at any request and running the tool again: with --simulate-state each run
 // meets the product the previous run left, so the runs a user would make can be replayed.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The terminal tool keeps Qt out of its address space; a window comes from the window module.
 #include <gtest/gtest.h>
 #include <signal.h>

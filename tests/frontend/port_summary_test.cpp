@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The summary of a line, built on each port's events: what a row says and what the line's
 // exit status counts.
 #include <gtest/gtest.h>

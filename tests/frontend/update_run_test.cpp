@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // --update on the headless host in virtual time, from the command line's options to the exit
 // status: the outcome is what the dialog shows, and every run ends with a status.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/bin/busybox sh
+# SPDX-License-Identifier: Apache-2.0
 # The first process of the test machine: sets up the USB host and device sides of the
 # kernel, runs the scenario in /scenario.sh and sends every result file over the console
 # between markers, then powers the machine off.

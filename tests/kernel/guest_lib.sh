@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # shellcheck shell=sh
 # What the first process of every machine does first and last; /init sources it from
 # /lib/guest_lib.sh.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # shellcheck shell=bash
 # What the scripts that boot Debian's kernel in QEMU share (sourced): finding the kernel and a
 # static busybox, building the machine's file system, and reading the result files the machine

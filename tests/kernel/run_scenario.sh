@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs one row of scenarios.txt through a real Linux kernel: boots Debian's kernel in QEMU with
 # dummy_hcd, where quill-usb-product is the product on the USB bus and quill-pcisp updates it
 # through usb-storage, SCSI and sg; then checks what came back over the serial console.

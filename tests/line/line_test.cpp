@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // --headless --all on simulated products: each port's dialog runs as if it were alone.
 #include <gtest/gtest.h>
 

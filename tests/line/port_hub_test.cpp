@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Which port's dialog hears a device change: the port of the disk the change concerns, however
 // late or often the change is told.
 #include <gtest/gtest.h>

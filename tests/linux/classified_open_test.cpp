@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every open of a check or an update is checked against the device discovery classified, not
 // against whatever listing was taken since: in line mode, where the hub answers for the bus,
 // and in single mode, where a failed open leaves the path naming one product while the flags

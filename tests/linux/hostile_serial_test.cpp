@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A device chooses its serial. Whatever bytes it puts there, read through real sysfs data, the
 // terminal shows them as visible escapes (text output and --list), and JSON carries them
 // exactly, escaped as JSON, without one raw control character on the line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A whole line run through the real backend: two products behind a hub, each updated in two
 // stages by the dialog of its port, every command as SG_IO on its node and every restart as a
 // removal and an arrival on the same port.

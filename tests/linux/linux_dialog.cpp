@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "linux/linux_dialog.h"
 #include "platform/log_text.h"
 

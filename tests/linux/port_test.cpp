@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The USB port of each disk on real sysfs data, and a line's view of one port over the Linux
 // device system.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One update at a time per product, across processes: from the press of its first stage until
 // its update ends, the tool keeps the product's port to itself, also while the product is off
 // the bus between the stages; another copy (here another device system, which locks as another

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // --all in a window, offscreen: the rows of a line and how its ports end, against the same line
 // on the terminal.
 #include <gtest/gtest.h>

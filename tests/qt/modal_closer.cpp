@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "qt/modal_closer.h"
 
 #include <QAbstractButton>

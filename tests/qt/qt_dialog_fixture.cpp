@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "qt/qt_dialog_fixture.h"
 
 #include "platform/qt/banner_button.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window run ends however the user ends it — its close box, Ctrl-C or SIGTERM on the
 // terminal it was started from, also while a box is open on it — and the simulated product is
 // saved each time.

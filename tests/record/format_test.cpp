@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The recording file: what goes in comes out, and a file that is not a whole recording of
 // this tool's family is refused with one line.
 #include <gtest/gtest.h>

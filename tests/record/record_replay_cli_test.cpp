@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whole runs of quill-pcisp recorded with --record and run again with --replay: the same log,
 // request trace and exit status; a changed build stops at the first request that differs; a
 // file that is not a usable recording is refused before anything runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The recorder in front of a device system, and the replay that serves what it wrote: the same
 // answers for the same calls, device changes where they came, and the first call that differs
 // named.

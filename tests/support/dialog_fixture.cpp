@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "support/dialog_fixture.h"
 #include "platform/log_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "support/product_bench.h"
 
 namespace testing_support {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "support/test_resources.h"
 
 #include "device/isp_commands.h"
