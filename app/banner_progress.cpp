@@ -64,6 +64,9 @@ void CQuillPCISPDlg::ShowMessage(events::Message kind, const std::string& text) 
 }
 
 void CQuillPCISPDlg::EndStage(events::StageEnd end) {
+    // Both end with a jump: the product restarts, and whoever listens may end this process.
+    bool jumped = end == events::StageEnd::Complete || end == events::StageEnd::Restarting;
+    if (jumped && m_UpdateHold) m_UpdateHold->leaving();
     Events().stageEnded(end);
 }
 

@@ -17,6 +17,10 @@ namespace platform {
 class ProductHold {
   public:
     virtual ~ProductHold() = default;
+    // The product has been told to restart. Until it has left the bus, it is still the product
+    // this process sent away: once the hold ends, other processes keep off it until it is back
+    // as a new device (or a few seconds have passed without it leaving).
+    virtual void leaving() {}
 };
 
 // An open device. Carries pass-through requests; closed when destroyed.

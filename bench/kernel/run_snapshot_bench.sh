@@ -32,8 +32,7 @@ skip() {
 
 . "$kernel_tests/machine.sh"
 machine_find
-strace=$(command -v strace || true)
-[ -n "$strace" ] || skip "strace is not installed"
+machine_find_strace
 
 mkdir -p "$work"
 work=$(cd "$work" && pwd)

@@ -33,33 +33,13 @@ skip() {
 
 . "$kernel_tests/machine.sh"
 machine_find
-strace=$(command -v strace || true)
-[ -n "$strace" ] || skip "strace is not installed"
+machine_find_strace
 
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 image=$work/update-bench.cpio
-machine_initramfs "$image" "$here/guest_update_bench.sh" "$tool" "$product" "$strace" << 'MODULES' || exit 1
-usb-common
-usbcore
-udc-core
-dummy_hcd num=2
-configfs
-libcomposite
-usb_f_fs
-scsi_common
-scsi_mod
-usb-storage
-sg
-crct10dif_common
-crct10dif_generic
-crc-t10dif
-crc64
-crc64_rocksoft_generic
-crc64-rocksoft
-t10-pi
-sd_mod
-MODULES
+machine_initramfs "$image" "$here/guest_update_bench.sh" "$tool" "$product" "$strace" \
+  < <(machine_product_modules) || exit 1
 
 out=$work/update-bench
 rm -rf "$out"

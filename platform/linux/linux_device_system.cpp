@@ -104,7 +104,7 @@ DeviceHandle LinuxDeviceSystem::openChecked(const std::string& path,
         PortLocks::Taken taken = locks_->take(*port);
         if (taken.refused) {
             options_.diagnostics(OpenFailure(path, FailureKind::Busy,
-                                             describeHeldProduct(path, *port, taken.holder)));
+                                             describeHeldProduct(path, *port, taken)));
             return {};
         }
         lock = std::move(taken.lock);

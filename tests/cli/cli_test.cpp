@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/tool_child.h"
+
 namespace {
 
 struct Outcome {
@@ -54,35 +56,17 @@ Outcome Quill(const std::string& args) {
 // when it was killed instead of ending, -2 when it never showed "Ready".
 Outcome InterruptWhenReady(const std::vector<std::string>& args, int signal) {
     Outcome run;
-    int fds[2];
-    if (::pipe(fds) != 0) return run;
-    pid_t pid = ::fork();
-    if (pid < 0) return run;
-    if (pid == 0) {
-        ::dup2(fds[1], 1);
-        ::close(fds[0]);
-        std::vector<char*> argv{const_cast<char*>(QUILL_PCISP)};
-        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execv(QUILL_PCISP, argv.data());
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    char buffer[256];
+    test_support::ToolChild tool(QUILL_PCISP, args);
     bool ready = false;
-    while (!ready) {
-        ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        run.out.append(buffer, static_cast<std::size_t>(n));
-        ready = run.out.find("== banner: Ready") != std::string::npos;
+    for (std::string line; !ready && tool.readLine(line);) {
+        run.out += line + "\n";
+        ready = line.find("== banner: Ready") != std::string::npos;
     }
-    if (ready) ::kill(pid, signal);
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        run.out.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.status = !ready ? -2 : WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (ready) tool.signal(signal);
+    run.out += tool.readRest();
+    tool.closePipe();
+    int status = tool.wait();
+    run.status = !ready ? -2 : status;
     return run;
 }
 

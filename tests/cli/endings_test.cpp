@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "support/tool_child.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -87,93 +89,10 @@ class EndingsTest : public ::testing::Test {
 
 // The tool started in the background with one of its outputs on a pipe the test reads (and may
 // close), the other one in a file.
-class Child {
+class Child : public test_support::ToolChild {
   public:
-    enum class Piped { Out, Err };
-
-    Child(const std::vector<std::string>& args, Piped piped, const fs::path& other) {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            int file = ::open(other.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int null = ::open("/dev/null", O_RDONLY);
-            ::dup2(null, 0);
-            ::dup2(fds[1], piped == Piped::Out ? 1 : 2);
-            ::dup2(file, piped == Piped::Out ? 2 : 1);
-            ::close(fds[0]);
-            std::vector<char*> argv{const_cast<char*>(QUILL_PCISP)};
-            for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            ::execv(QUILL_PCISP, argv.data());
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        fd_ = fds[0];
-    }
-    ~Child() {
-        closePipe();
-        if (pid_ > 0 && !waited_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    // The next whole line of the pipe, without its end; false at its end.
-    bool readLine(std::string& line) {
-        for (;;) {
-            if (auto end = buffer_.find('\n'); end != std::string::npos) {
-                line = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                return true;
-            }
-            char chunk[512];
-            ssize_t n = fd_ < 0 ? 0 : ::read(fd_, chunk, sizeof chunk);
-            if (n <= 0) return false;
-            buffer_.append(chunk, static_cast<std::size_t>(n));
-        }
-    }
-    // The whole lines the tool has written so far, without waiting for more.
-    std::vector<std::string> linesWritten() {
-        int flags = ::fcntl(fd_, F_GETFL);
-        ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
-        char chunk[512];
-        for (ssize_t n; (n = ::read(fd_, chunk, sizeof chunk)) > 0;)
-            buffer_.append(chunk, static_cast<std::size_t>(n));
-        ::fcntl(fd_, F_SETFL, flags);
-        std::vector<std::string> lines;
-        for (std::size_t end; (end = buffer_.find('\n')) != std::string::npos;) {
-            lines.push_back(buffer_.substr(0, end));
-            buffer_.erase(0, end + 1);
-        }
-        return lines;
-    }
-    void closePipe() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    void signal(int number) { ::kill(pid_, number); }
-    // Stops the tool where it is (SIGSTOP) and waits until it has stopped; resume() lets it go
-    // on. While it is stopped it writes nothing and sends nothing.
-    void pause() {
-        ::kill(pid_, SIGSTOP);
-        int status = 0;
-        ::waitpid(pid_, &status, WUNTRACED);
-    }
-    void resume() { ::kill(pid_, SIGCONT); }
-    // The exit status; -1 when the tool was ended by a signal.
-    int wait() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        waited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    bool waited_ = false;
-    std::string buffer_;
+    Child(const std::vector<std::string>& args, Piped piped, const fs::path& other)
+        : ToolChild(QUILL_PCISP, args, piped, other) {}
 };
 
 std::vector<std::string> RealisticUpdate(const std::string& state) {

@@ -19,6 +19,38 @@ machine_find() {
     skip "no static busybox (busybox-static)"
 }
 
+# The modules, in load order, of a machine whose products are FunctionFS gadgets on two
+# dummy_hcd controllers, seen through usb-storage, sg and sd: input for machine_initramfs.
+machine_product_modules() {
+  cat << 'MODULES'
+usb-common
+usbcore
+udc-core
+dummy_hcd num=2
+configfs
+libcomposite
+usb_f_fs
+scsi_common
+scsi_mod
+usb-storage
+sg
+crct10dif_common
+crct10dif_generic
+crc-t10dif
+crc64
+crc64_rocksoft_generic
+crc64-rocksoft
+t10-pi
+sd_mod
+MODULES
+}
+
+# Sets strace, or calls `skip` with the reason.
+machine_find_strace() {
+  strace=$(command -v strace || true)
+  [ -n "$strace" ] || skip "strace is not installed"
+}
+
 # machine_initramfs OUT INIT PROGRAM... < MODULES
 # Writes the machine's file system to OUT (a newc cpio): busybox, INIT as /init (with
 # guest_lib.sh, which it sources, as /lib/guest_lib.sh), each PROGRAM

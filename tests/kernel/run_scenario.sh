@@ -63,27 +63,8 @@ work=$(cd "$work" && pwd)
 # The machine's file system, common to all scenarios: busybox, the modules in load order, the
 # two programs and the libraries they load. Rebuilt when one of its inputs changed.
 base=$work/base.cpio
-machine_initramfs "$base" "$here/guest_init.sh" "$tool" "$product_device" << 'MODULES' || exit 1
-usb-common
-usbcore
-udc-core
-dummy_hcd num=2
-configfs
-libcomposite
-usb_f_fs
-scsi_common
-scsi_mod
-usb-storage
-sg
-crct10dif_common
-crct10dif_generic
-crc-t10dif
-crc64
-crc64_rocksoft_generic
-crc64-rocksoft
-t10-pi
-sd_mod
-MODULES
+machine_initramfs "$base" "$here/guest_init.sh" "$tool" "$product_device" < <(machine_product_modules) ||
+  exit 1
 
 # The scenario's own part: what /init runs.
 out=$work/$name

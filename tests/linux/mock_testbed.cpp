@@ -53,6 +53,13 @@ namespace {
 
 constexpr const char* kRootHub = "/devices/pci0000:00/0000:00:14.0/usb1";
 
+// Each USB device added gets a number of its own, as the kernel numbers a bus's devices; across
+// test beds too, since the tests of one process share their lock folder.
+int NextDeviceNumber() {
+    static int next = 2;
+    return next++;
+}
+
 // The device path of the USB device at `port`: each hub's device holds the ones on its ports.
 std::string usbDevicePath(const std::string& port) {
     std::string path = kRootHub;
@@ -80,7 +87,8 @@ MockDisk MockTestbed::addUsbDisk(const UsbDiskLayout& layout, const std::string&
     std::string interface = usb + "/" + port + ":1.0";
     std::string record =
         "P: " + usb + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=" + layout.idVendor +
-        "\nA: idProduct=" + layout.idProduct + "\n";
+        "\nA: idProduct=" + layout.idProduct + "\nA: devnum=" + std::to_string(NextDeviceNumber()) +
+        "\n";
     // A record line holds printable UTF-8 only: any other serial is written into the attribute
     // once the device is there.
     bool lineEnds = std::any_of(layout.serial.begin(), layout.serial.end(), [](char c) {

@@ -5,6 +5,7 @@
 // process does) is refused every open of it and says who is updating it.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "linux/linux_dialog.h"
 #include "linux/mock_testbed.h"
 #include "linux/product_on_testbed.h"
+#include "platform/linux/product_lock.h"
 #include "res/resource.h"
 #include "sim/scenario.h"
 
@@ -72,14 +74,15 @@ TEST(ProductLock, AnUpdateKeepsAnotherCopyOffItsProductUntilItEnds) {
             pressed = true;
         }
         harness.windows.tick(1);
-        if (attached.sync() && readable(fd, kEventBoundMs)) {
-            do harness.deliverDeviceEvents();
-            while (readable(fd, 0));
-        }
+        // The product leaves the test bed only when synced: at the end, still there.
         lines = harness.logLines();
         if (contains(lines, "Updat FW.... Update complete !!") ||
             contains(lines, "Updat FW.... FAIL !!"))
             break;
+        if (attached.sync() && readable(fd, kEventBoundMs)) {
+            do harness.deliverDeviceEvents();
+            while (readable(fd, 0));
+        }
         if (pressed) {
             triedBetweenStages += dlg.m_wDevicePID == 0x7C15 && dlg.m_bApplicationCode == 0;
             opened += OpensOfTheOtherCopy(other);
@@ -94,8 +97,22 @@ TEST(ProductLock, AnUpdateKeepsAnotherCopyOffItsProductUntilItEnds) {
               ": process " + std::to_string(::getpid()) +
                   " is updating the product on port 1-1.2; leaving it alone");
     EXPECT_TRUE(harness.diagnostics.empty());
-    // Once the update has ended, the next tick lets the product go; it is back from its last
-    // restart a few ticks later.
+    // A tick or two later the update lets the product go while, sent away by its last jump, it
+    // is still on the bus (the test bed shows it until synced): the other copy still keeps off.
+    const std::string restarting =
+        ": the product on port 1-1.2 is restarting after an update by "
+        "process " +
+        std::to_string(::getpid()) + "; leaving it alone";
+    std::string said;
+    for (int tick = 0; tick < 6 && said != restarting; ++tick) {
+        harness.windows.tick(1);
+        std::size_t before = other.diagnostics.size();
+        EXPECT_EQ(OpensOfTheOtherCopy(other), 0);
+        ASSERT_GT(other.diagnostics.size(), before) << "the other copy no longer sees the product";
+        said = other.diagnostics.back().substr(other.diagnostics.back().find(':', 13));
+    }
+    EXPECT_EQ(said, restarting);
+    // It is back from its last restart, a new USB device, a few ticks later.
     for (int tick = 0; tick < 6; ++tick) {
         harness.windows.tick(1);
         if (attached.sync() && readable(fd, kEventBoundMs)) {
@@ -104,6 +121,54 @@ TEST(ProductLock, AnUpdateKeepsAnotherCopyOffItsProductUntilItEnds) {
         }
     }
     EXPECT_EQ(OpensOfTheOtherCopy(other), 1);
+}
+
+// The departure a holder wrote keeps others off the product while the port's USB device is the
+// one sent away, and for a bounded time only; the device system that sent it is not kept off.
+TEST(ProductLock, AProductSentAwayIsLeftAloneUntilItIsANewDeviceOrTheBoundHasPassed) {
+    using platform::linux_backend::kLeavingBoundMs;
+    using platform::linux_backend::PortLocks;
+    using platform::linux_backend::PortProbe;
+    char folder[] = "/tmp/quill-lock-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    std::string deviceNumber = "7";
+    std::int64_t now = 5000;
+    PortProbe probe{[&](const std::string&) { return std::optional(deviceNumber); },
+                    [&] { return now; }};
+    PortLocks sender(folder, probe);
+    auto sendAway = [&] {
+        deviceNumber = "7";
+        now = 5000;
+        sender.take("1-1").lock->markLeaving();  // and lets go at the end of the statement
+    };
+
+    struct Case {
+        const char* what;
+        std::string deviceNumber;
+        std::int64_t after;
+        bool leftAlone;
+    } cases[] = {
+        {"still the device sent away", "7", 0, true},
+        {"just inside the bound", "7", kLeavingBoundMs - 1, true},
+        {"the bound has passed", "7", kLeavingBoundMs, false},
+        {"a new device at the port", "8", 0, false},
+    };
+    for (const Case& c : cases) {
+        sendAway();
+        deviceNumber = c.deviceNumber;
+        now = 5000 + c.after;
+        PortLocks other(folder, probe);
+        PortLocks::Taken taken = other.take("1-1");
+        EXPECT_EQ(taken.refused, c.leftAlone) << c.what;
+        EXPECT_EQ(taken.leaving, c.leftAlone) << c.what;
+        if (c.leftAlone) {
+            EXPECT_EQ(taken.holder, std::to_string(::getpid())) << c.what;
+        }
+    }
+    sendAway();
+    EXPECT_TRUE(sender.take("1-1").lock) << "the sender goes on as before";
+    EXPECT_EQ(::unlink((std::string(folder) + "/quill-pcisp-1-1.lock").c_str()), 0);
+    EXPECT_EQ(::rmdir(folder), 0);
 }
 
 }  // namespace

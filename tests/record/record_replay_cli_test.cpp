@@ -12,6 +12,7 @@
 
 #include "platform/record/replay_device_system.h"
 #include "session_files.h"
+#include "support/tool_child.h"
 
 using namespace platform::record;
 
@@ -55,34 +56,21 @@ Recording Read(const std::string& path) {
 // status.
 int InterruptAt(const std::string& trigger, const std::vector<std::string>& args,
                 const std::string& out, int signal) {
-    int fds[2];
-    if (::pipe(fds) != 0) return -1;
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fds[1], 1);
-        ::close(fds[0]);
-        std::vector<char*> argv{const_cast<char*>(QUILL_PCISP)};
-        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execv(QUILL_PCISP, argv.data());
-        ::_exit(127);
-    }
-    ::close(fds[1]);
+    test_support::ToolChild tool(QUILL_PCISP, args);
     std::string text;
-    char buffer[256];
     bool sent = false;
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(n));
+    for (std::string line; tool.readLine(line);) {
+        text += line + "\n";
         if (!sent && text.find(trigger) != std::string::npos) {
-            ::kill(pid, signal);
+            tool.signal(signal);
             sent = true;
         }
     }
-    ::close(fds[0]);
-    int raw = 0;
-    ::waitpid(pid, &raw, 0);
+    text += tool.readRest();
+    tool.closePipe();
+    int status = tool.wait();
     record_test::WriteBytes(out, std::vector<std::uint8_t>(text.begin(), text.end()));
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return status;
 }
 
 }  // namespace
