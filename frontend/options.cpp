@@ -304,6 +304,11 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
         options.realisticTiming = timing == "realistic";
         if (options.trace && !options.scenario && !options.replay)
             throw CLI::ValidationError("--trace", "needs --simulate or --replay");
+        // A recording replays --update and --tick-ms only: a check or a bound run would
+        // replay as something else.
+        if (options.record && (options.check || options.device || options.serial))
+            throw CLI::ValidationError(
+                "--record", options.check ? "not with --check" : "not with --device or --serial");
         if (options.record && !options.headless)
             throw CLI::ValidationError("--record", "records a run on the terminal; add --headless");
         if (options.replay) options.headless = true;

@@ -110,6 +110,9 @@ TEST(CommandLine, EachMistakeIsOnePlainLineThenTheUsage) {
         {{"--headless", "--simulate", "ota,ota"},
          "--simulate: a list of scenarios needs --all, --device or --serial"},
         {{"--headless", "--serial"}, "--serial: needs a value (SERIAL)"},
+        {{"--check", "--record", "r.qprec"}, "--record: not with --check"},
+        {{"--headless", "--device", "/dev/sg3", "--record", "r.qprec"},
+         "--record: not with --device or --serial"},
     };
     for (const Case& c : cases) {
         std::string args;
