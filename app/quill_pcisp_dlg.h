@@ -74,6 +74,8 @@ class CQuillPCISPDlg : public CDialog, public UpdateState, public LogSink, publi
     void FirmwareJudged(events::Memory memory, const FwIdentity* record, events::Verdict verdict,
                         const FwIdentity* image = nullptr);
     events::UpdateEvents& Events() { return *m_pEvents; }
+    // Tells the events what a press would do now, when that has changed since last told.
+    void ReportAssessment();
     // The open device, the reply buffer and the log, for one exchange.
     IspChannel Channel(platform::DeviceHandle& device) {
         return {device, g_ReplyBuffer.data(), *this};
@@ -125,6 +127,8 @@ class CQuillPCISPDlg : public CDialog, public UpdateState, public LogSink, publi
     std::optional<platform::ClassifiedDisk> m_ClassifiedDisk;
     // Keeps other processes off the product from the press until the update has ended.
     std::unique_ptr<platform::ProductHold> m_UpdateHold;
+    // What ReportAssessment last told.
+    events::Assessment m_LastAssessment = events::Assessment::None;
 };
 
 class CAboutDlg : public CDialog {

@@ -43,6 +43,9 @@ void EventFanOut::requestFailed(const RequestFailed& failure) {
 void EventFanOut::interrupted(int signal) {
     for (auto* s : subscribers_) s->interrupted(signal);
 }
+void EventFanOut::assessed(Assessment assessment) {
+    for (auto* s : subscribers_) s->assessed(assessment);
+}
 
 std::string_view BannerText(Banner banner) {
     switch (banner) {
@@ -132,6 +135,22 @@ std::string_view VerdictName(Verdict verdict) {
             break;
     }
     return "not-judged";
+}
+
+std::string_view AssessmentName(Assessment assessment) {
+    switch (assessment) {
+        case Assessment::None:
+            return "none";
+        case Assessment::UpdateAvailable:
+            return "update-available";
+        case Assessment::Current:
+            return "current";
+        case Assessment::NotSupported:
+            return "not-supported";
+        case Assessment::CannotUpdate:
+            return "cannot-update";
+    }
+    return "none";
 }
 
 }  // namespace events

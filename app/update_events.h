@@ -61,6 +61,16 @@ struct FirmwareJudged {
     std::string imageVersion;
 };
 
+// What pressing "Update F/W" would do now, as the dialog has judged the product. None until it
+// has a judgement: no usable product yet, its checks have not judged it, or an update runs.
+enum class Assessment {
+    None,
+    UpdateAvailable,  // it would write the product's firmware
+    Current,          // it would say the device is already updated
+    NotSupported,     // it would refuse the device, or the tool's own image was rejected
+    CannotUpdate,     // it would fail before sending anything: an image it writes is not known
+};
+
 struct RequestFailed {
     std::string node;
     std::string command;  // the vendor command's name, "open" for an open, or the CDB in hex
@@ -84,6 +94,8 @@ class UpdateEvents {
     virtual void requestFailed(const RequestFailed& /*failure*/) {}
     // The user asked the run to stop (SIGINT, SIGTERM) while it was working.
     virtual void interrupted(int /*signal*/) {}
+    // What a press would do changed (told at the end of a poller tick).
+    virtual void assessed(Assessment /*assessment*/) {}
 };
 
 // Hands every event to each subscriber, in the order they subscribed.
@@ -103,6 +115,7 @@ class EventFanOut final : public UpdateEvents {
     void firmwareJudged(const FirmwareJudged& firmware) override;
     void requestFailed(const RequestFailed& failure) override;
     void interrupted(int signal) override;
+    void assessed(Assessment assessment) override;
 
   private:
     std::vector<UpdateEvents*> subscribers_;
@@ -115,5 +128,6 @@ std::string_view StageEndName(StageEnd end);
 std::string_view CodeLocationName(CodeLocation code);
 std::string_view MemoryName(Memory memory);  // "EF64", "EF32_0"
 std::string_view VerdictName(Verdict verdict);
+std::string_view AssessmentName(Assessment assessment);  // "update-available", ...
 
 }  // namespace events

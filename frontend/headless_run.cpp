@@ -9,6 +9,7 @@
 
 #include "app/quill_pcisp_app.h"
 #include "device/isp_commands.h"
+#include "frontend/check_driver.h"
 #include "frontend/json_printer.h"
 #include "frontend/refusals_told_once.h"
 #include "frontend/simulation.h"
@@ -80,13 +81,19 @@ std::optional<int> RunDialog(const Options& options,
     ReasonPrinter reasons(err);
     std::optional<JsonPrinter> json;
     std::optional<StatusLine> live;
+    // --check prints its answer alone, or with --json the product and its firmware.
+    std::optional<CheckEvents> checkJson;
     if (options.json) {
-        fanOut.subscribe(json.emplace(out, options.port));
+        json.emplace(out, options.port);
+        if (options.check)
+            fanOut.subscribe(checkJson.emplace(*json));
+        else
+            fanOut.subscribe(*json);
         fanOut.subscribe(reasons);
-    } else if (liveStatus) {
+    } else if (liveStatus && !options.check) {
         fanOut.subscribe(live.emplace(text, err, TerminalColumns()));
     } else {
-        fanOut.subscribe(text);
+        if (!options.check) fanOut.subscribe(text);
         fanOut.subscribe(reasons);
     }
     RefusalsToldOnce refusals;
@@ -119,9 +126,13 @@ std::optional<int> RunDialog(const Options& options,
     windows.watchDevices(devices);
 
     std::unique_ptr<UpdateDriver> driver;
+    std::unique_ptr<CheckDriver> checker;
     if (options.update) {
         driver = std::make_unique<UpdateDriver>(windows, err);
         fanOut.subscribe(*driver);
+    } else if (options.check) {
+        checker = std::make_unique<CheckDriver>(windows);
+        fanOut.subscribe(*checker);
     }
     if (observer != nullptr) fanOut.subscribe(*observer);
 
@@ -138,6 +149,7 @@ std::optional<int> RunDialog(const Options& options,
 
     std::optional<int> status;
     if (driver && driver->outcome()) status = static_cast<int>(*driver->outcome());
+    if (checker && checker->outcome()) status = static_cast<int>(*checker->outcome());
     // The simulated product is saved however the run ended; a run that succeeded fails when
     // its product could not be saved.
     if (!SaveSimulation(options, product, err) && status && (*status == 0 || *status == 2))
@@ -145,7 +157,17 @@ std::optional<int> RunDialog(const Options& options,
     int shown = exitStatus ? exitStatus(status) : status.value_or(0);
     // A run the user's signal cut short says so once, before its outcome.
     if (shown >= kFirstSignalStatus) fanOut.interrupted(shown - kFirstSignalStatus);
-    if (json) json->outcome(shown, OutcomeEventName(shown, options.update));
+    if (json)
+        json->outcome(shown, options.check ? CheckOutcomeName(shown)
+                                           : OutcomeEventName(shown, options.update));
+    if (checker && !json && shown < kFirstSignalStatus) {
+        if (checker->outcome() == CheckOutcome::NoProduct)
+            err << "quill-pcisp: no usable product within " << CheckDriver::kNoProductTicks
+                << " ticks\n";
+        else if (checker->outcome())
+            out << checker->answerLine() << "\n";
+        out.flush();
+    }
     return status;
 }
 
@@ -161,7 +183,7 @@ int RunHeadless(const Options& options, platform::DeviceSystem& devices,
         bool cutShort = !status || *status == static_cast<int>(UpdateOutcome::Failed);
         if (waiter.quitSignal() != 0 && cutShort) return InterruptStatus(waiter.quitSignal());
         if (status) return *status;
-        return options.update ? static_cast<int>(UpdateOutcome::Failed) : 0;
+        return options.update || options.check ? static_cast<int>(UpdateOutcome::Failed) : 0;
     };
     return exitStatus(RunDialog(options, windows, devices, bus, out, err, liveStatus, exitStatus));
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "firmware/fw_identity.h"
+#include "frontend/check_driver.h"
 #include "frontend/headless_run.h"
 #include "frontend/open_watch.h"
 #include "frontend/port_summary.h"
@@ -80,6 +81,7 @@ void Line::start(const std::string& port, std::optional<std::string> scenario, s
     options.portIndex = index;
     dialogs_.push_back(std::make_unique<PortDialog>(port));
     PortDialog& dialog = *dialogs_.back();
+    dialog.summary.setCheck(options_.check);
     dialog.thread = std::thread([this, &dialog, options] { runDialog(dialog, options); });
 }
 
@@ -108,7 +110,8 @@ void Line::runDialog(PortDialog& dialog, Options options) {
         status = RunDialog(options, windows, devices, options.scenario ? bus_ : nullptr, out, err,
                            false, {}, &product, &dialog.summary);
         if (!status && waiter.quitSignal() != 0) status = 128 + waiter.quitSignal();
-        if (!status && options.update) status = static_cast<int>(UpdateOutcome::Failed);
+        if (!status && (options.update || options.check))
+            status = static_cast<int>(UpdateOutcome::Failed);
         // A product that left for another port is that port's to tell.
         if (product && product->port() == dialog.summary.port())
             dialog.summary.setFirmwareAfter(EF64Version(*product));
@@ -132,12 +135,14 @@ int Line::run() {
             start("1-" + std::to_string(i + 1), scenarios[i], i);
     }
     std::uint64_t ticks = 0;
+    // --update and --check end once every port has its outcome.
+    const bool ends = options_.update || options_.check;
     while (!waiter.quitRequested()) {
         // A port that holds a product for the first time gets its dialog.
         for (const std::string& port : hub_.ports())
             if (seen_.count(port) == 0) start(port, std::nullopt, dialogs_.size());
-        if (options_.update && !dialogs_.empty() && allDone()) break;
-        if (options_.update && dialogs_.empty() && ticks >= UpdateDriver::kNoProductTicks) break;
+        if (ends && !dialogs_.empty() && allDone()) break;
+        if (ends && dialogs_.empty() && ticks >= UpdateDriver::kNoProductTicks) break;
         waiter.waitUntil(waiter.nowMs() + static_cast<std::uint64_t>(options_.tickMs));
         ++ticks;
     }
@@ -150,14 +155,15 @@ int Line::run() {
         statuses.push_back(dialog->summary.status());
     }
     if (waiter.quitSignal() != 0) statuses.push_back(128 + waiter.quitSignal());
-    if (dialogs_.empty() && options_.update) {
+    if (dialogs_.empty() && ends) {
         err_.writeLine("quill-pcisp: no product on any port within " +
                        std::to_string(UpdateDriver::kNoProductTicks) + " ticks");
         statuses.push_back(static_cast<int>(UpdateOutcome::NoProduct));
     }
-    int status = LineStatus(statuses);
-    auto summary = options_.json ? SummaryJsonLines(summaries, status, options_.update)
-                                 : SummaryLines(summaries);
+    int status = options_.check ? CheckLineStatus(statuses) : LineStatus(statuses);
+    auto summary = options_.json
+                       ? SummaryJsonLines(summaries, status, options_.update, options_.check)
+                       : SummaryLines(summaries);
     for (const std::string& line : summary) out_.writeLine(line);
     return status;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "frontend/chosen_run.h"
 #include "frontend/headless_run.h"
 #include "frontend/line_run.h"
 #include "frontend/options.h"
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
     auto run = [&](platform::DeviceSystem& real, sim::SimulatedDeviceSystem* bus) {
         return frontend::WithRecording(options, real, bus, std::cerr, [&](auto& devices) {
             if (options.all) return frontend::RunLine(options, devices, bus, std::cout, std::cerr);
+            if (options.device || options.serial)
+                return frontend::RunChosen(options, devices, bus, std::cout, std::cerr, liveStatus);
             return frontend::RunHeadless(options, devices, bus, std::cout, std::cerr, liveStatus);
         });
     };

@@ -90,7 +90,12 @@ constexpr const char* kExitStatuses =
     "  4  refused: the device's firmware is not supported\n"
     " 64  bad command line, or a recording --replay cannot use\n"
     " 65  --replay: the tool sent what the recording does not hold\n"
+    " 77  a product is there, but this user may not open it\n"
     "130  interrupted (SIGINT), 143 terminated (SIGTERM)\n"
+    "Exit status with --check: what --update would end with: 0 an update is\n"
+    "available, 1 the update would fail before sending anything, 2 up to date, 3 no\n"
+    "usable product, 4 not supported, 77 no access. With --all: 0 when any port has\n"
+    "an update, else the first of 77, 1, 4, 2 that a port has, else 3.\n"
     "Exit status with --list: 0 products listed, 3 none present.\n";
 
 constexpr const char* kJsonEvents =
@@ -240,11 +245,23 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
         ->type_name("FILE")
         ->needs(simulate);
     app.add_flag("--json", options.json,
-                 "with --headless or --list: every event as one JSON object per line on stdout");
+                 "with --headless, --check or --list: every event as one JSON object per line on "
+                 "stdout");
     app.add_flag("--list", options.list,
                  "list the products present (node, code location, USB identity, serial) "
                  "without sending any command, then exit: 0, or 3 when there is none")
         ->excludes("--update");
+    app.add_flag("--check", options.check,
+                 "find the product and judge its firmware as for Update F/W, never press it, "
+                 "then exit: 0 when an update is available (statuses below)");
+    app.add_option("--device", options.device,
+                   "work on the product at NODE only (as --list shows it), when several are "
+                   "connected")
+        ->type_name("NODE");
+    app.add_option("--serial", options.serial,
+                   "work on the product with serial SERIAL only (as --list shows it); the run "
+                   "follows it by its USB port through its restarts")
+        ->type_name("SERIAL");
     app.add_flag("--all", options.all,
                  "one dialog per USB port holding a product, all at once: a line window, or "
                  "with --headless the terminal");
@@ -287,9 +304,33 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
         options.realisticTiming = timing == "realistic";
         if (options.trace && !options.scenario && !options.replay)
             throw CLI::ValidationError("--trace", "needs --simulate or --replay");
+        // A recording replays --update and --tick-ms only: a check or a bound run would
+        // replay as something else.
+        if (options.record && (options.check || options.device || options.serial))
+            throw CLI::ValidationError(
+                "--record", options.check ? "not with --check" : "not with --device or --serial");
         if (options.record && !options.headless)
             throw CLI::ValidationError("--record", "records a run on the terminal; add --headless");
         if (options.replay) options.headless = true;
+        if (options.check && options.update)
+            throw CLI::ValidationError("--check", "only asks and never presses; not with --update");
+        if (options.check && (options.list || options.replay))
+            throw CLI::ValidationError("--check",
+                                       options.list ? "not with --list" : "not with --replay");
+        if (options.check) options.headless = true;
+        if (options.device || options.serial) {
+            const char* name = options.device ? "--device" : "--serial";
+            if (options.all)
+                throw CLI::ValidationError(name, "chooses one product; --all takes every port");
+            if (options.list || options.replay)
+                throw CLI::ValidationError(name,
+                                           options.list ? "not with --list" : "not with --replay");
+            if (options.simulateState)
+                throw CLI::ValidationError("--simulate-state",
+                                           std::string("holds one product; not with ") + name);
+            if (!options.headless)
+                throw CLI::ValidationError(name, "binds a run on the terminal; add --headless");
+        }
         if (options.simulateState &&
             (options.simulateState->empty() || options.simulateState->back() == '/'))
             throw CLI::ValidationError("--simulate-state",
@@ -303,8 +344,9 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
         if (options.scenario) {
             auto names = sim::scenarioNames();
             auto list = SplitScenarios(*options.scenario);
-            if (list.size() > 1 && !options.all)
-                throw CLI::ValidationError("--simulate", "a list of scenarios needs --all");
+            if (list.size() > 1 && !options.all && !options.device && !options.serial)
+                throw CLI::ValidationError("--simulate",
+                                           "a list of scenarios needs --all, --device or --serial");
             for (const auto& name : list)
                 if (std::find(names.begin(), names.end(), name) == names.end())
                     throw CLI::ValidationError("--simulate", "unknown scenario '" + name + "'");
@@ -338,8 +380,9 @@ std::variant<Options, int> ParseOptions(int argc, const char* const* argv, std::
         for (const auto& fault : options.faults) {
             std::string reason;
             ScopedFault scoped = SplitFaultPort(fault);
-            if (scoped.port && !options.all)
-                throw CLI::ValidationError("--fault", "a fault for one port needs --all");
+            if (scoped.port && !options.all && !options.device && !options.serial)
+                throw CLI::ValidationError(
+                    "--fault", "a fault for one port needs --all, --device or --serial");
             if (!sim::parseFault(scoped.rule, reason))
                 throw CLI::ValidationError("--fault", reason);
         }

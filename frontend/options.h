@@ -24,6 +24,9 @@ struct Options {
     bool realisticTiming = false;              // --simulate-timing realistic
     std::vector<std::string> moves;            // --simulate-move FROM:TO
     std::optional<std::uint64_t> restartMs;    // --simulate-restart-ms N
+    bool check = false;                        // --check: assess, never press
+    std::optional<std::string> device;         // --device NODE: the one product to work on
+    std::optional<std::string> serial;         // --serial SERIAL: the one product to work on
     std::optional<std::string> record;         // --record FILE: the session written there
     bool recordMaskSerial = false;             // serial numbers masked in the recording
     std::optional<std::string> replay;         // --replay FILE: a recording instead of devices

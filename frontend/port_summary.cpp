@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "frontend/check_driver.h"
 #include "frontend/update_driver.h"
 #include "frontend/visible_text.h"
 #include "platform/terminal/json_line.h"
@@ -24,7 +25,7 @@ void PortSummary::firmwareJudged(const events::FirmwareJudged& firmware) {
 
 void PortSummary::finish(std::optional<int> status, double seconds) {
     status_ = status;
-    if (sawProduct_ && status == static_cast<int>(UpdateOutcome::NoProduct)) {
+    if (!check_ && sawProduct_ && status == static_cast<int>(UpdateOutcome::NoProduct)) {
         notUpdated_ = true;
         status_ = static_cast<int>(UpdateOutcome::Failed);
     }
@@ -62,7 +63,9 @@ std::vector<std::string> PortSummary::row() const {
             VisibleText(serial().value_or("-")),
             before().value_or("-"),
             after().value_or("-"),
-            notUpdated_ ? "not updated" : OutcomeName(status_),
+            notUpdated_ ? "not updated"
+            : check_    ? CheckName(status_)
+                        : OutcomeName(status_),
             time};
 }
 
@@ -83,6 +86,27 @@ std::string OutcomeName(std::optional<int> status) {
             return "no access";
         default:
             return *status > 128 ? "interrupted" : "status " + std::to_string(*status);
+    }
+}
+
+std::string CheckName(std::optional<int> status) {
+    if (!status) return "ended";
+    if (*status > 128) return "interrupted";
+    switch (*status) {
+        case static_cast<int>(CheckOutcome::UpdateAvailable):
+            return "update available";
+        case static_cast<int>(CheckOutcome::CannotUpdate):
+            return "cannot update";
+        case static_cast<int>(CheckOutcome::Current):
+            return "up to date";
+        case static_cast<int>(CheckOutcome::NoProduct):
+            return "no product";
+        case static_cast<int>(CheckOutcome::NotSupported):
+            return "not supported";
+        case static_cast<int>(CheckOutcome::NoAccess):
+            return "no access";
+        default:
+            return "status " + std::to_string(*status);
     }
 }
 
@@ -129,7 +153,10 @@ std::vector<std::string> SummaryLines(const std::vector<PortSummary>& ports) {
 }
 
 std::vector<std::string> SummaryJsonLines(const std::vector<PortSummary>& ports, int lineStatus,
-                                          bool update) {
+                                          bool update, bool check) {
+    auto name = [update, check](int status) {
+        return check ? CheckOutcomeName(status) : OutcomeEventName(status, update);
+    };
     using platform::terminal::JsonEvent;
     using platform::terminal::SetText;
     auto textOrNull = [](nlohmann::ordered_json& event, const std::string& key,
@@ -150,7 +177,7 @@ std::vector<std::string> SummaryJsonLines(const std::vector<PortSummary>& ports,
             event["outcome"] = "not-updated";
             event["status"] = *p.status();
         } else if (p.status()) {
-            event["outcome"] = OutcomeEventName(*p.status(), update);
+            event["outcome"] = name(*p.status());
             event["status"] = *p.status();
         } else {
             event["outcome"] = "closed";
@@ -161,7 +188,7 @@ std::vector<std::string> SummaryJsonLines(const std::vector<PortSummary>& ports,
     }
     auto outcome = JsonEvent("outcome");
     outcome["status"] = lineStatus;
-    outcome["outcome"] = OutcomeEventName(lineStatus, update);
+    outcome["outcome"] = name(lineStatus);
     lines.push_back(platform::terminal::JsonLine(outcome));
     return lines;
 }

@@ -23,6 +23,8 @@ class PortSummary final : public events::UpdateEvents {
     // for none.
     void setFirmwareAfter(std::string version) { after_ = std::move(version); }
     void finish(std::optional<int> status, double seconds);
+    // The port's dialog answers --check: its outcome is named as the check's.
+    void setCheck(bool check) { check_ = check; }
 
     const std::string& port() const { return port_; }
     // The port's status as the line counts it: a port that held a product which never got an
@@ -47,11 +49,13 @@ class PortSummary final : public events::UpdateEvents {
     std::optional<int> status_;
     bool sawProduct_ = false;
     bool notUpdated_ = false;
+    bool check_ = false;
     double seconds_ = 0;
 };
 
-// The name of an exit status as the summary shows it.
+// The name of an exit status as the summary shows it, of --update and of --check.
 std::string OutcomeName(std::optional<int> status);
+std::string CheckName(std::optional<int> status);
 
 // The status of the whole line: an interruption; else 1 when a product failed; else 4 when one
 // was refused; else 3 when no port held a product; else 0.
@@ -62,8 +66,8 @@ std::vector<std::string> SummaryLines(const std::vector<PortSummary>& ports);
 
 // The summary as JSON lines: a "summary" object per port (port, serial, before, after,
 // outcome, status, seconds), then the "outcome" of the whole line (its status, and whether
-// --update ran).
+// --update ran; with --check the outcomes are named as the check's).
 std::vector<std::string> SummaryJsonLines(const std::vector<PortSummary>& ports, int lineStatus,
-                                          bool update);
+                                          bool update, bool check = false);
 
 }  // namespace frontend

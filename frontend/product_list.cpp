@@ -73,7 +73,7 @@ std::vector<ListedProduct> ListProducts(platform::DeviceSystem& devices) {
             ClassifyCodeLocation(identity->vid, identity->pid, identity->serial);
         if (location == CodeLocation::NotProduct) continue;
         products.push_back({location, identity->vid, identity->pid, identity->serial, *path,
-                            devices.nodeAccess(*path)});
+                            devices.nodeAccess(*path), interfaces->port(index)});
     }
     return products;
 }

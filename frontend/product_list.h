@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ struct ListedProduct {
     std::string node;
     // Whether this user may open the node; a product marked Denied cannot be updated here.
     platform::NodeAccess access = platform::NodeAccess::Unknown;
+    std::optional<std::string> port;  // its USB port, when the listing tells it
 };
 
 // The present disks that discovery takes for the product, from their identifiers alone: no

@@ -82,6 +82,7 @@ void CQuillPCISPDlg::OnTimer(int /*timerId*/) {
 
     if (g_BannerHoldTicks != 0) {
         --g_BannerHoldTicks;
+        ReportAssessment();
         return;
     }
 
@@ -106,4 +107,5 @@ void CQuillPCISPDlg::OnTimer(int /*timerId*/) {
         SetBanner(m_bDeviceFound != 0 && m_bProjectMatched == 1 ? IDB_READY : IDB_STANDBY);
     }
     m_StatusBanner.Invalidate(true);
+    ReportAssessment();
 }

@@ -97,6 +97,22 @@ TEST(CommandLine, EachMistakeIsOnePlainLineThenTheUsage) {
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"help"}, "unexpected word 'help'"},
         {{"-headless"}, "unknown option '-headless'"},
+        // --check only asks; --device and --serial bind one terminal run to one product.
+        {{"--check", "--update"}, "--check: only asks and never presses; not with --update"},
+        {{"--check", "--list"}, "--check: not with --list"},
+        {{"--check", "--replay", "x.qprec"}, "--check: not with --replay"},
+        {{"--headless", "--all", "--serial", "X"},
+         "--serial: chooses one product; --all takes every port"},
+        {{"--list", "--device", "/dev/sg3"}, "--device: not with --list"},
+        {{"--device", "/dev/sg3"}, "--device: binds a run on the terminal; add --headless"},
+        {{"--check", "--simulate", "ota", "--simulate-state", "p.state", "--serial", "X"},
+         "--simulate-state: holds one product; not with --serial"},
+        {{"--headless", "--simulate", "ota,ota"},
+         "--simulate: a list of scenarios needs --all, --device or --serial"},
+        {{"--headless", "--serial"}, "--serial: needs a value (SERIAL)"},
+        {{"--check", "--record", "r.qprec"}, "--record: not with --check"},
+        {{"--headless", "--device", "/dev/sg3", "--record", "r.qprec"},
+         "--record: not with --device or --serial"},
     };
     for (const Case& c : cases) {
         std::string args;

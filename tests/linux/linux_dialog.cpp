@@ -102,6 +102,16 @@ CQuillPCISPDlg& LinuxDialog::startOnPort(const std::string& port) {
     return *dlg_;
 }
 
+CQuillPCISPDlg& LinuxDialog::startBound(const std::string& port) {
+    bound_ = std::make_unique<platform::terminal::BoundPort>(devices, port);
+    windows.watchDevices(*bound_);
+    portPlatform_ =
+        std::make_unique<platform::Platform>(platform::Platform{windows, *bound_, resources});
+    dlg_ = std::make_unique<CQuillPCISPDlg>(*portPlatform_, &events);
+    windows.open(*dlg_);
+    return *dlg_;
+}
+
 std::vector<std::string> LinuxDialog::logLines() const {
     return platform::SplitCrLfLines(windows.mainWindow()->text(IDC_LOG));
 }

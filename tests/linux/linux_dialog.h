@@ -10,6 +10,7 @@
 #include "platform/headless/headless_window_system.h"
 #include "platform/linux/linux_device_system.h"
 #include "platform/platform.h"
+#include "platform/terminal/bound_port.h"
 #include "platform/terminal/port_hub.h"
 #include "platform/terminal/port_view.h"
 #include "res/embedded_resources.h"
@@ -30,6 +31,9 @@ class LinuxDialog {
     // As start, for the dialog of one port of a line: over a port hub on `devices` and that
     // port's view, as line mode runs it.
     CQuillPCISPDlg& startOnPort(const std::string& port);
+    // As start, for a run bound to the product on one port (--device, --serial): over that
+    // port's binding on `devices`.
+    CQuillPCISPDlg& startBound(const std::string& port);
     CQuillPCISPDlg& dlg() { return *dlg_; }
     std::vector<std::string> logLines() const;
     // Reads the waiting device events and handles the messages they cause.
@@ -52,6 +56,7 @@ class LinuxDialog {
     std::map<int, std::string> nodeOf_;  // the path each descriptor was opened on
     std::unique_ptr<platform::terminal::PortHub> hub_;
     std::unique_ptr<platform::terminal::PortView> view_;
+    std::unique_ptr<platform::terminal::BoundPort> bound_;
     std::unique_ptr<platform::Platform> portPlatform_;
     std::unique_ptr<CQuillPCISPDlg> dlg_;
 };
