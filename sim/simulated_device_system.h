@@ -33,7 +33,6 @@ struct DiskEntry {
     std::optional<std::string> port;  // the USB port it hangs on
     bool interfacePathReadable = true;
     bool openable = true;
-    bool permitted = true;                  // false: this user may not open it
     std::shared_ptr<RequestTarget> target;  // null: every request fails
 };
 

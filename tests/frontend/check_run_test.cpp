@@ -147,8 +147,8 @@ TEST(Check, AProductThisUserMayNotOpenAnswers77AsUpdateDoes) {
         sim::DiskEntry disk;
         disk.path = "sim:/dev/sg241";
         disk.parentDeviceId = "USB\\VID_6E39&PID_7C15\\QP2612000009";
-        disk.permitted = false;
         bus.attach(disk, false);
+        bus.denyAccess(disk.path);
     };
     for (bool check : {true, false}) {
         SCOPED_TRACE(check ? "--check" : "--update");
