@@ -11,7 +11,7 @@ namespace fuzzing {
 
 // A resource module with nothing in it: image loading stops at its first entry.
 class NoResources final : public platform::ResourceProvider {
-public:
+  public:
     std::optional<platform::ResourceHandle> find(int) const override { return std::nullopt; }
     std::optional<platform::ResourceData> load(platform::ResourceHandle) const override {
         return std::nullopt;

@@ -103,8 +103,8 @@ DeviceHandle LinuxDeviceSystem::openChecked(const std::string& path,
     if (port) {
         PortLocks::Taken taken = locks_->take(*port);
         if (taken.refused) {
-            options_.diagnostics(OpenFailure(path, FailureKind::Busy,
-                                             describeHeldProduct(path, *port, taken)));
+            options_.diagnostics(
+                OpenFailure(path, FailureKind::Busy, describeHeldProduct(path, *port, taken)));
             return {};
         }
         lock = std::move(taken.lock);
