@@ -99,7 +99,9 @@ struct Ran {
 // mode cleared. The child's runs come back through a pipe.
 std::vector<Ran> RunWithoutAccess(const MockTestbed& bed, const MockDisk& disk,
                                   const std::function<std::vector<Ran>()>& run) {
-    std::string root = umockdev_testbed_get_root_dir(bed.get());
+    gchar* rootDir = umockdev_testbed_get_root_dir(bed.get());  // ours to free
+    std::string root = rootDir;
+    g_free(rootDir);
     // The testbed's folder is the creator's alone; the user must be able to read sysfs in it,
     // and to reach the socket umockdev hands each open of a mocked node to.
     ::chmod(root.c_str(), 0755);
