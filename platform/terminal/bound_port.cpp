@@ -4,42 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include "platform/terminal/copied_disk_set.h"
+
 namespace platform::terminal {
-
-namespace {
-
-struct Disk {
-    std::optional<std::string> path;
-    std::optional<std::string> compatibleId;
-    bool hasParent = false;
-    std::optional<std::string> parentDeviceId;
-    std::optional<std::string> port;
-};
-
-class DiskList final : public DiskInterfaceSet {
-  public:
-    explicit DiskList(std::vector<Disk> disks) : disks_(std::move(disks)) {}
-
-    bool exists(std::size_t index) const override { return index < disks_.size(); }
-    std::optional<std::string> interfacePath(std::size_t index) const override {
-        return disks_.at(index).path;
-    }
-    std::optional<std::string> compatibleId(std::size_t index) const override {
-        return disks_.at(index).compatibleId;
-    }
-    bool hasParent(std::size_t index) const override { return disks_.at(index).hasParent; }
-    std::optional<std::string> parentDeviceId(std::size_t index) const override {
-        return disks_.at(index).parentDeviceId;
-    }
-    std::optional<std::string> port(std::size_t index) const override {
-        return disks_.at(index).port;
-    }
-
-  private:
-    std::vector<Disk> disks_;
-};
-
-}  // namespace
 
 BoundPort::BoundPort(DeviceSystem& shared, std::string port)
     : shared_(shared), port_(std::move(port)) {}
@@ -51,17 +18,17 @@ BoundPort::~BoundPort() {
 std::unique_ptr<DiskInterfaceSet> BoundPort::presentDiskInterfaces() {
     auto all = shared_.presentDiskInterfaces();
     if (!all) return nullptr;
-    std::vector<Disk> disks;
+    std::vector<CopiedDisk> disks;
     onPort_.clear();
     for (std::size_t i = 0; all->exists(i); ++i) {
         // Where a disk is, is read first: nothing else is read of the disks of other ports.
         if (all->port(i) != port_) continue;
-        Disk disk{all->interfacePath(i), all->compatibleId(i), all->hasParent(i),
-                  all->parentDeviceId(i), port_};
+        CopiedDisk disk{all->interfacePath(i), all->compatibleId(i), all->hasParent(i),
+                        all->parentDeviceId(i), port_};
         if (disk.path && disk.parentDeviceId) onPort_[*disk.path] = *disk.parentDeviceId;
         disks.push_back(std::move(disk));
     }
-    return std::make_unique<DiskList>(std::move(disks));
+    return std::make_unique<CopiedDiskSet>(std::move(disks));
 }
 
 DeviceHandle BoundPort::open(const std::string& path) {

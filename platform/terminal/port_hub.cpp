@@ -4,37 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/terminal/copied_disk_set.h"
 #include "platform/terminal/port_view.h"
 
 namespace platform::terminal {
-
-namespace {
-
-template <typename Disk>
-class CopiedSet final : public DiskInterfaceSet {
-  public:
-    explicit CopiedSet(std::vector<Disk> disks) : disks_(std::move(disks)) {}
-
-    bool exists(std::size_t index) const override { return index < disks_.size(); }
-    std::optional<std::string> interfacePath(std::size_t index) const override {
-        return disks_.at(index).path;
-    }
-    std::optional<std::string> compatibleId(std::size_t index) const override {
-        return disks_.at(index).compatibleId;
-    }
-    bool hasParent(std::size_t index) const override { return disks_.at(index).hasParent; }
-    std::optional<std::string> parentDeviceId(std::size_t index) const override {
-        return disks_.at(index).parentDeviceId;
-    }
-    std::optional<std::string> port(std::size_t index) const override {
-        return disks_.at(index).port;
-    }
-
-  private:
-    std::vector<Disk> disks_;
-};
-
-}  // namespace
 
 PortHub::PortHub(DeviceSystem& shared) : shared_(shared) {
     std::lock_guard lock(mutex_);
@@ -107,8 +80,8 @@ std::vector<std::string> PortHub::ports() {
 std::unique_ptr<DiskInterfaceSet> PortHub::disksOn(const std::string& port) {
     std::lock_guard lock(mutex_);
     auto disks = disksByPort_.find(port);
-    return std::make_unique<CopiedSet<Disk>>(disks == disksByPort_.end() ? std::vector<Disk>{}
-                                                                         : disks->second);
+    return std::make_unique<CopiedDiskSet>(disks == disksByPort_.end() ? std::vector<Disk>{}
+                                                                       : disks->second);
 }
 
 DeviceHandle PortHub::openOn(const std::string& port, const std::string& path,
@@ -137,7 +110,7 @@ std::unique_ptr<DiskInterfaceSet> PortHub::presentDiskInterfaces() {
     std::vector<Disk> disks;
     for (const auto& [port, onPort] : disksByPort_)
         disks.insert(disks.end(), onPort.begin(), onPort.end());
-    return std::make_unique<CopiedSet<Disk>>(std::move(disks));
+    return std::make_unique<CopiedDiskSet>(std::move(disks));
 }
 
 DeviceHandle PortHub::open(const std::string& path) {

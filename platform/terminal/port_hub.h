@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/device_system.h"
+#include "platform/terminal/copied_disk_set.h"
 
 namespace platform::terminal {
 
@@ -53,14 +54,7 @@ class PortHub final : public DeviceSystem {
     void processEvents() override;
 
   private:
-    // What discovery reads of one disk.
-    struct Disk {
-        std::optional<std::string> path;
-        std::optional<std::string> compatibleId;
-        bool hasParent = false;
-        std::optional<std::string> parentDeviceId;
-        std::optional<std::string> port;
-    };
+    using Disk = CopiedDisk;
 
     void indexListing();
     void add(const std::string& port, Disk disk);
