@@ -24,6 +24,7 @@
 #include "linux/linux_dialog.h"
 #include "linux/mock_testbed.h"
 #include "linux/product_on_testbed.h"
+#include "linux/wait_helpers.h"
 #include "platform/linux/linux_device_system.h"
 #include "platform/scheduler.h"
 #include "sim/scenario.h"
@@ -65,11 +66,6 @@ class BusClock final : public platform::Scheduler {
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::multimap<std::uint64_t, std::function<void()>> due_;
 };
-
-bool readable(int fd, int timeoutMs) {
-    pollfd watched{fd, POLLIN, 0};
-    return ::poll(&watched, 1, timeoutMs) == 1;
-}
 
 class EventFd {
   public:

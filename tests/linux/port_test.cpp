@@ -11,6 +11,7 @@
 
 #include "linux/linux_dialog.h"
 #include "linux/mock_testbed.h"
+#include "linux/wait_helpers.h"
 #include "platform/terminal/port_hub.h"
 #include "platform/terminal/port_view.h"
 
@@ -21,11 +22,6 @@ using platform::DeviceEvent;
 
 // Generous bound on the wait for an event umockdev has already sent.
 constexpr int kEventBoundMs = 5000;
-
-bool readable(int fd, int timeoutMs) {
-    pollfd watched{fd, POLLIN, 0};
-    return ::poll(&watched, 1, timeoutMs) == 1;
-}
 
 // Node -> port, as a listing gives them.
 std::map<std::string, std::optional<std::string>> PortsOf(platform::DeviceSystem& devices) {

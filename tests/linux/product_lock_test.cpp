@@ -15,6 +15,7 @@
 #include "linux/linux_dialog.h"
 #include "linux/mock_testbed.h"
 #include "linux/product_on_testbed.h"
+#include "linux/wait_helpers.h"
 #include "platform/linux/product_lock.h"
 #include "res/resource.h"
 #include "sim/scenario.h"
@@ -24,15 +25,6 @@ namespace {
 
 constexpr int kEventBoundMs = 5000;
 constexpr int kTickLimit = 200;
-
-bool readable(int fd, int timeoutMs) {
-    pollfd watched{fd, POLLIN, 0};
-    return ::poll(&watched, 1, timeoutMs) == 1;
-}
-
-bool contains(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 // Opens every disk the other copy lists; how many opened.
 int OpensOfTheOtherCopy(LinuxDialog& other) {

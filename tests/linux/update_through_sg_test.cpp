@@ -9,6 +9,7 @@
 #include "linux/linux_dialog.h"
 #include "linux/mock_testbed.h"
 #include "linux/product_on_testbed.h"
+#include "linux/wait_helpers.h"
 #include "res/resource.h"
 #include "sim/scenario.h"
 
@@ -17,15 +18,6 @@ namespace {
 
 constexpr int kEventBoundMs = 5000;
 constexpr int kTickLimit = 200;
-
-bool readable(int fd, int timeoutMs) {
-    pollfd watched{fd, POLLIN, 0};
-    return ::poll(&watched, 1, timeoutMs) == 1;
-}
-
-bool contains(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 // The whole two-stage update of a product running old Application Code, through the real
 // backend: discovery in the mocked sysfs, every command as SG_IO on the sg node, and the
