@@ -141,7 +141,17 @@ TEST(LineWindow, AMixedLineUpdatedFromTheWindowEndsAsOnTheTerminal) {
                 }
             }
         }
-        return !w.summaryText().isEmpty();
+        // The summary comes once the line has ended; a port's last row change, queued from
+        // its own thread, may still be on its way then.
+        if (w.summaryText().isEmpty()) return false;
+        for (const QString& port : ports) {
+            const QStringList cells = w.cells(port);
+            const QString outcome = cells[LineWindow::Outcome];
+            if (outcome.isEmpty() || outcome == "updating" ||
+                cells[LineWindow::State] == "Updating...")
+                return false;
+        }
+        return true;
     }));
     EXPECT_TRUE(qt_testing::saveScreenshot(w, "line-window-finished"));
     EXPECT_EQ(run.stop(), terminalStatus);
@@ -194,7 +204,11 @@ TEST(LineWindow, EachRowIsUpdatedOnItsOwnAndTheSummaryComesWhenAllAreDone) {
     EXPECT_TRUE(w.summaryText().isEmpty());
 
     w.updateButton("1-2")->click();
-    ASSERT_TRUE(WaitFor([&] { return !w.summaryText().isEmpty(); }));
+    // The summary, and the port's last row change queued from its thread.
+    ASSERT_TRUE(WaitFor([&] {
+        const QString outcome = w.cells("1-2")[LineWindow::Outcome];
+        return !w.summaryText().isEmpty() && !outcome.isEmpty() && outcome != "updating";
+    }));
     EXPECT_EQ(w.cells("1-2")[LineWindow::Outcome], "already updated");
     EXPECT_FALSE(w.updateAllButton()->isEnabled());
     EXPECT_EQ(run.stop(), 0);
