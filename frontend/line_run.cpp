@@ -101,11 +101,7 @@ void Line::runDialog(PortDialog& dialog, Options options) {
         // once the dialog has opened it, before it sends it anything: its restarts then run
         // on this dialog's host.
         OpenWatch devices(view, [&](const std::string& path) {
-            auto found =
-                bus_ ? std::dynamic_pointer_cast<sim::Product>(bus_->targetOf(path)) : nullptr;
-            if (!found || found == product) return;
-            TakeOverSimulation(options, *found, windows, err);
-            product = found;
+            TakeOverOpenedProduct(options, bus_, path, product, windows, err);
         });
         status = RunDialog(options, windows, devices, options.scenario ? bus_ : nullptr, out, err,
                            false, {}, &product, &dialog.summary);

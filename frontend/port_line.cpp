@@ -192,11 +192,7 @@ void PortLine::runDialog(Port& port, Options options) {
         // A simulated product that came to this port from another one becomes this dialog's
         // once the dialog has opened it, before it sends it anything.
         OpenWatch devices(view, [&](const std::string& path) {
-            auto found =
-                bus_ ? std::dynamic_pointer_cast<sim::Product>(bus_->targetOf(path)) : nullptr;
-            if (!found || found == product) return;
-            TakeOverSimulation(options, *found, windows, err);
-            product = found;
+            TakeOverOpenedProduct(options, bus_, path, product, windows, err);
         });
         status = RunDialog(options, windows, devices, options.scenario ? bus_ : nullptr, discard,
                            err, false, {}, &product, &port);

@@ -98,6 +98,15 @@ void TakeOverSimulation(const Options& options, sim::Product& product,
     if (options.trace) TraceOn(product, err);
 }
 
+void TakeOverOpenedProduct(const Options& options, sim::SimulatedDeviceSystem* bus,
+                           const std::string& path, std::shared_ptr<sim::Product>& product,
+                           platform::Scheduler& scheduler, std::ostream& err) {
+    auto found = bus ? std::dynamic_pointer_cast<sim::Product>(bus->targetOf(path)) : nullptr;
+    if (!found || found == product) return;
+    TakeOverSimulation(options, *found, scheduler, err);
+    product = found;
+}
+
 bool SaveSimulation(const Options& options, const std::shared_ptr<sim::Product>& product,
                     std::ostream& err) {
     if (!options.simulateState || !product) return true;

@@ -27,6 +27,12 @@ std::optional<std::shared_ptr<sim::Product>> StartSimulation(const Options& opti
 void TakeOverSimulation(const Options& options, sim::Product& product,
                         platform::Scheduler& scheduler, std::ostream& err);
 
+// For a line dialog's opens: takes over (as above) the simulated product behind an opened path
+// when it is not `product` yet, and makes it `product`. Nothing without a bus.
+void TakeOverOpenedProduct(const Options& options, sim::SimulatedDeviceSystem* bus,
+                           const std::string& path, std::shared_ptr<sim::Product>& product,
+                           platform::Scheduler& scheduler, std::ostream& err);
+
 // Ends the run of the simulated product: with --simulate-state, saves it to its file. False,
 // with the reason on `err`, when it could not be saved.
 bool SaveSimulation(const Options& options, const std::shared_ptr<sim::Product>& product,
